@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "test_dir.h"
+#include "util/testing/temp_dir.h"
 
 namespace util::fs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_dir.h"
+#include "util/testing/temp_dir.h"
 
 namespace util::json {
 namespace {

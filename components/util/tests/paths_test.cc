@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "test_dir.h"
+#include "util/testing/temp_dir.h"
 #include "util/fs.h"
 
 namespace util::paths {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test_dir.h"
+#include "util/testing/temp_dir.h"
 #include "util/fs.h"
 
 namespace util::process {
