@@ -23,13 +23,13 @@ std::vector<Ratio>& ratios() {
   return r;
 }
 
-// Remembers the CPU time per iteration of every run while printing as usual.
+// Remembers the real time per iteration of every run while printing as usual.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);

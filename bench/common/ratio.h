@@ -8,7 +8,7 @@
 //   BENCHMARK(BM_CondvarPingPong);
 //   QZ_BENCH_RATIO(BM_TaskRoundTrip, BM_CondvarPingPong, 3.0);
 //
-// After all benchmarks ran, each ratio (CPU time per iteration of the first
+// After all benchmarks ran, each ratio (real time per iteration of the first
 // over the second) is printed with the goal and whether it was met.
 
 #include <string>
