@@ -161,17 +161,19 @@ KeyContext KeyContext::parse(std::string_view text) {
   std::string_view rest = skip_whitespace(text);
   while (!rest.empty()) {
     std::string_view key = take_while(rest, is_identifier_char);
+    if (key.empty() && !rest.starts_with('=')) {
+      // Neither a name, white space nor "=": skip the character.
+      rest = skip_whitespace(rest.substr(util::utf8::decode(rest).length));
+      continue;
+    }
     rest = skip_whitespace(rest.substr(key.size()));
     if (rest.starts_with('=')) {
       rest = skip_whitespace(rest.substr(1));
       std::string_view value = take_while(rest, is_identifier_char);
       rest = skip_whitespace(rest.substr(value.size()));
       context.set(SharedString(key), SharedString(value));
-    } else if (!key.empty()) {
-      context.add(SharedString(key));
     } else {
-      // Neither a name, white space nor "=": skip the character.
-      rest = rest.substr(util::utf8::decode(rest).length);
+      context.add(SharedString(key));
     }
   }
   return context;
