@@ -8,10 +8,10 @@
 namespace duve {
 namespace {
 
-std::vector<KeyBinding> copy_bindings(const Keymap& keymap, std::span<const size_t> positions) {
+std::vector<KeyBinding> copy_bindings(const Keymap& keymap, const key_dispatch::Matches& matches) {
   std::vector<KeyBinding> result;
-  result.reserve(positions.size());
-  for (size_t position : positions) result.push_back(keymap.bindings()[position]);
+  result.reserve(matches.positions.size());
+  for (size_t position : matches.positions) result.push_back(keymap.bindings()[position]);
   return result;
 }
 
@@ -23,7 +23,7 @@ std::pair<std::vector<Keystroke>, std::vector<Replay>> replay_prefix_in(const Ke
     auto matches = key_dispatch::match_bindings(keymap, std::span(input).first(length), stack);
     if (matches.positions.empty()) continue;
     // The keystrokes before the last one of the prefix are consumed by it.
-    replays.push_back({input[length - 1], copy_bindings(keymap, matches.positions)});
+    replays.push_back({input[length - 1], copy_bindings(keymap, matches)});
     input.erase(input.begin(), input.begin() + static_cast<ptrdiff_t>(length));
     return {std::move(input), std::move(replays)};
   }
@@ -32,6 +32,7 @@ std::pair<std::vector<Keystroke>, std::vector<Replay>> replay_prefix_in(const Ke
   return {std::move(input), std::move(replays)};
 }
 
+// Leaves the result's context stack empty: the caller moves its own in.
 KeyDispatchResult dispatch_key_in(const Keymap& keymap, std::vector<Keystroke> input, const Keystroke& keystroke,
                                   std::span<const KeyContext> stack) {
   input.push_back(keystroke);
@@ -43,7 +44,7 @@ KeyDispatchResult dispatch_key_in(const Keymap& keymap, std::vector<Keystroke> i
     result.pending_has_binding = !matches.positions.empty();
     result.pending = std::move(input);
   } else if (!matches.positions.empty()) {
-    result.bindings = copy_bindings(keymap, matches.positions);
+    result.bindings = copy_bindings(keymap, matches);
   } else if (input.size() > 1) {
     // The earlier keystrokes lead nowhere now: replay what they trigger on
     // their own and dispatch the new keystroke after them.
@@ -53,9 +54,7 @@ KeyDispatchResult dispatch_key_in(const Keymap& keymap, std::vector<Keystroke> i
     replays.insert(replays.end(), std::make_move_iterator(result.to_replay.begin()),
                    std::make_move_iterator(result.to_replay.end()));
     result.to_replay = std::move(replays);
-    return result;
   }
-  result.context_stack.assign(stack.begin(), stack.end());
   return result;
 }
 
@@ -289,7 +288,7 @@ BindingsForInput DispatchTree::bindings_for_input(std::span<const Keystroke> inp
   result.context_stack = context_stack(path);
   auto keymap = keymap_->read();
   auto matches = key_dispatch::match_bindings(*keymap, input, result.context_stack);
-  result.bindings = copy_bindings(*keymap, matches.positions);
+  result.bindings = copy_bindings(*keymap, matches);
   result.pending = matches.pending;
   return result;
 }
@@ -298,7 +297,9 @@ KeyDispatchResult DispatchTree::dispatch_key(std::vector<Keystroke> pending, con
                                              std::span<const DispatchNodeId> path) const {
   std::vector<KeyContext> stack = context_stack(path);
   auto keymap = keymap_->read();
-  return dispatch_key_in(*keymap, std::move(pending), keystroke, stack);
+  KeyDispatchResult result = dispatch_key_in(*keymap, std::move(pending), keystroke, stack);
+  result.context_stack = std::move(stack);
+  return result;
 }
 
 std::pair<std::vector<Keystroke>, std::vector<Replay>> DispatchTree::replay_prefix(

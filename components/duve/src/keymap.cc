@@ -7,6 +7,12 @@
 namespace duve {
 
 void Keymap::index(const KeyBinding& binding, size_t position) {
+  if (!binding.keystrokes.empty()) {
+    const std::string& key = binding.keystrokes.front().key();
+    auto slot = positions_by_first_key_.find(std::string_view(key));
+    if (slot == positions_by_first_key_.end()) slot = positions_by_first_key_.emplace(key, std::vector<size_t>()).first;
+    slot->second.push_back(position);
+  }
   if (binding.action->is<NoAction>()) {
     no_action_positions_.push_back(position);
   } else {
@@ -27,6 +33,7 @@ void Keymap::remove_bindings_by_meta(uint32_t meta) {
   std::erase_if(bindings_, [&](const KeyBinding& binding) { return binding.meta == meta; });
   positions_by_action_type_.clear();
   no_action_positions_.clear();
+  positions_by_first_key_.clear();
   for (size_t position = 0; position < bindings_.size(); ++position) index(bindings_[position], position);
   ++version_;
 }
@@ -34,6 +41,12 @@ void Keymap::remove_bindings_by_meta(uint32_t meta) {
 std::span<const size_t> Keymap::positions_for_action_type(ActionTypeId type) const {
   auto found = positions_by_action_type_.find(type);
   if (found == positions_by_action_type_.end()) return {};
+  return found->second;
+}
+
+std::span<const size_t> Keymap::positions_for_first_key(std::string_view key) const {
+  auto found = positions_by_first_key_.find(key);
+  if (found == positions_by_first_key_.end()) return {};
   return found->second;
 }
 

@@ -18,11 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "duve/action.h"
 #include "duve/keymap/binding.h"
+#include "duve/shared_string.h"
 
 namespace duve {
 
@@ -42,6 +45,9 @@ class Keymap {
   std::span<const size_t> positions_for_action_type(ActionTypeId type) const;
   // Positions of the `NoAction` bindings, ascending.
   std::span<const size_t> no_action_positions() const { return no_action_positions_; }
+  // Positions of the bindings whose first keystroke has this key, ascending:
+  // typed input only ever matches bindings under a few keys.
+  std::span<const size_t> positions_for_first_key(std::string_view key) const;
 
   // The action's visible bindings in the order added (the last is the most
   // recent): same action (data included), and not unbound by a later
@@ -57,6 +63,7 @@ class Keymap {
   std::vector<KeyBinding> bindings_;
   std::unordered_map<ActionTypeId, std::vector<size_t>> positions_by_action_type_;
   std::vector<size_t> no_action_positions_;
+  std::unordered_map<std::string, std::vector<size_t>, SharedStringHash, std::equal_to<>> positions_by_first_key_;
   size_t version_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "key_dispatch/matching.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+
+#include "platform/shifted_symbols.h"
 
 namespace duve::key_dispatch {
 namespace {
@@ -24,6 +27,33 @@ std::optional<size_t> match_depth(const KeyBinding& binding, std::span<const Key
   return std::nullopt;
 }
 
+// Positions of the bindings that can match the input at all, latest first:
+// those whose first key is the typed key, the text it types, its shifted
+// symbol or the base key of the symbol it is.
+SmallVector<size_t, 32> candidate_positions(const Keymap& keymap, std::span<const Keystroke> input) {
+  SmallVector<size_t, 32> positions;
+  if (input.empty()) {
+    for (size_t i = keymap.bindings().size(); i-- > 0;) positions.push_back(i);
+    return positions;
+  }
+  const Keystroke& first = input.front();
+  std::string_view keys[4];
+  size_t count = 0;
+  auto add_key = [&](std::string_view key) {
+    if (std::find(keys, keys + count, key) == keys + count) keys[count++] = key;
+  };
+  add_key(first.key);
+  if (first.key_char) add_key(*first.key_char);
+  if (auto symbol = shifted_symbols::shifted(first.key)) add_key(*symbol);
+  if (auto base = shifted_symbols::base(first.key)) add_key(*base);
+  for (size_t i = 0; i < count; ++i) {
+    std::span<const size_t> under_key = keymap.positions_for_first_key(keys[i]);
+    for (size_t position : under_key) positions.push_back(position);
+  }
+  std::sort(positions.begin(), positions.end(), std::greater<>());
+  return positions;
+}
+
 }  // namespace
 
 Matches match_bindings(const Keymap& keymap, std::span<const Keystroke> input, std::span<const KeyContext> stack) {
@@ -32,13 +62,13 @@ Matches match_bindings(const Keymap& keymap, std::span<const Keystroke> input, s
     size_t position;
   };
   std::span<const KeyBinding> bindings = keymap.bindings();
-  std::vector<Ranked> matched;
+  SmallVector<Ranked, 8> matched;
   // Bindings longer than the input, latest first.
-  std::vector<size_t> longer;
+  SmallVector<size_t, 8> longer;
 
-  for (size_t position = bindings.size(); position-- > 0;) {
+  for (size_t position : candidate_positions(keymap, input)) {
     const KeyBinding& binding = bindings[position];
-    // Keystrokes first: they rule out nearly every binding, cheaper than
+    // Keystrokes first: they rule out most candidates, cheaper than
     // evaluating predicates; both must hold, so the order changes nothing.
     if (!keystrokes_start_with(binding, input)) continue;
     std::optional<size_t> depth = match_depth(binding, stack);
@@ -69,10 +99,11 @@ Matches match_bindings(const Keymap& keymap, std::span<const Keystroke> input, s
   // Sequences that still wait for more input: a later `NoAction` of the same
   // sequence cancels an earlier binding of it; bindings older than the
   // winning match do not keep input pending.
-  std::vector<const KeyBinding*> waiting;
-  for (auto it = longer.rbegin(); it != longer.rend(); ++it) {
-    if (cut && *it < *cut) continue;
-    const KeyBinding& binding = bindings[*it];
+  SmallVector<const KeyBinding*, 4> waiting;
+  for (size_t i = longer.size(); i-- > 0;) {
+    size_t position = longer[i];
+    if (cut && position < *cut) continue;
+    const KeyBinding& binding = bindings[position];
     auto same = std::find_if(waiting.begin(), waiting.end(),
                              [&](const KeyBinding* other) { return other->keystrokes_equal(binding.keystrokes); });
     if (binding.action->is<NoAction>()) {

@@ -9,12 +9,13 @@
 #include "duve/keymap.h"
 #include "duve/keymap/context.h"
 #include "duve/platform/keystroke.h"
+#include "small_vector.h"
 
 namespace duve::key_dispatch {
 
 struct Matches {
   // Keymap positions, highest precedence first.
-  std::vector<size_t> positions;
+  SmallVector<size_t, 4> positions;
   bool pending = false;
 };
 

@@ -1,11 +1,11 @@
 #include "duve/platform/keystroke.h"
 
-#include <array>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/shifted_symbols.h"
 #include "unicode.h"
 
 namespace duve {
@@ -59,11 +59,6 @@ std::vector<std::string_view> split_at_dashes(std::string_view text) {
   return components;
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kShiftedSymbols{{
-    {"`", "~"}, {"1", "!"}, {"2", "@"}, {"3", "#"}, {"4", "$"},  {"5", "%"},  {"6", "^"},
-    {"7", "&"}, {"8", "*"}, {"9", "("}, {"0", ")"}, {"-", "_"},  {"=", "+"},  {"[", "{"},
-    {"]", "}"}, {"\\", "|"}, {";", ":"}, {"'", "\""}, {",", "<"}, {".", ">"}, {"/", "?"},
-}};
 
 }  // namespace
 
@@ -88,7 +83,7 @@ std::expected<Keystroke, InvalidKeystrokeError> Keystroke::parse(std::string_vie
     if (i + 1 < components.size()) {
       std::string_view next = components[i + 1];
       if (next.empty() && text.ends_with('-')) {
-        result.key = "-";
+        result.key.assign(1, '-');  // not = "-": g++ 12 warns falsely on it
         has_key = true;
         break;
       }
@@ -192,11 +187,7 @@ bool is_printable_key(std::string_view key) {
 }
 
 std::optional<std::string_view> shifted_symbol_for_base_key(std::string_view key) {
-  if (key.size() != 1) return std::nullopt;
-  for (auto [base, shifted] : kShiftedSymbols) {
-    if (base == key) return shifted;
-  }
-  return std::nullopt;
+  return shifted_symbols::shifted(key);
 }
 
 bool Keystroke::should_match(const Keystroke& typed, const Keystroke& binding) {
