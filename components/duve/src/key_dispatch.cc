@@ -218,9 +218,10 @@ std::optional<DispatchNodeId> DispatchTree::view_node_id(EntityId view_id) const
 
 std::vector<DispatchNodeId> DispatchTree::dispatch_path(DispatchNodeId node_id) const {
   check_node(node_id);
-  std::vector<DispatchNodeId> path;
-  for (std::optional<DispatchNodeId> at = node_id; at; at = nodes_[*at].parent) path.push_back(*at);
-  std::reverse(path.begin(), path.end());
+  size_t depth = 0;
+  for (std::optional<DispatchNodeId> at = node_id; at; at = nodes_[*at].parent) ++depth;
+  std::vector<DispatchNodeId> path(depth);
+  for (std::optional<DispatchNodeId> at = node_id; at; at = nodes_[*at].parent) path[--depth] = *at;
   return path;
 }
 
