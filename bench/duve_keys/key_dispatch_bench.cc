@@ -44,8 +44,8 @@ struct Fixture {
     // A window-like nesting: every level has a context, some with values.
     for (int level = 0; level < kDepth; ++level) {
       tree.push_node();
-      tree.set_key_context(duve::KeyContext::parse(
-          level % 4 == 0 ? fmt::format("Level{} mode=full", level) : fmt::format("Level{}", level)));
+      tree.set_key_context(duve::KeyContext::parse(level % 4 == 0 ? fmt::format("Level{} mode=full", level)
+                                                                  : fmt::format("Level{}", level)));
     }
     focused = *tree.active_node_id();
     tree.set_focus_id({1, 1});
@@ -54,12 +54,13 @@ struct Fixture {
     // Bindings over a realistic spread of keys, modifiers and predicates;
     // a few bind the keystrokes the benchmarks type.
     std::mt19937 random(7);
-    const char* keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j", "l", "n", "o", "p", "q", "r", "t",
-                          "u", "v", "w", "x", "y", "z", "1", "2", "enter", "escape", "tab", "up", "down", "f5"};
+    const char* keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j", "l",     "n",      "o",   "p",  "q",    "r",
+                          "t", "u", "v", "w", "x", "y", "z", "1", "2", "enter", "escape", "tab", "up", "down", "f5"};
     const char* modifiers[] = {"cmd-", "ctrl-", "alt-", "cmd-shift-", "ctrl-alt-", "shift-"};
     std::vector<duve::KeyBinding> bindings;
     for (int i = 0; i < kBindings; ++i) {
-      std::string keystrokes = fmt::format("{}{}", modifiers[random() % std::size(modifiers)], keys[random() % std::size(keys)]);
+      std::string keystrokes =
+          fmt::format("{}{}", modifiers[random() % std::size(modifiers)], keys[random() % std::size(keys)]);
       if (i % 10 == 0) keystrokes += fmt::format(" {}", keys[random() % std::size(keys)]);
       int level = static_cast<int>(random() % (kDepth + 5));  // some name no level of the tree
       std::optional<std::string> context;

@@ -32,8 +32,7 @@ const ActionRegistration* ActionRegistration::head() { return g_registrations.lo
 
 std::string ActionBuildError::to_string() const {
   switch (kind) {
-    case Kind::NotFound:
-      return fmt::format("Didn't find an action named \"{}\"", name);
+    case Kind::NotFound: return fmt::format("Didn't find an action named \"{}\"", name);
     case Kind::BuildError:
       return fmt::format("Error while building action \"{}\": {}", name, error ? error->message() : "");
   }
@@ -53,7 +52,8 @@ util::Error ActionBuildError::to_error() const {
 }
 
 DUVE_REGISTER_ACTION(NoAction, "zoz::NoAction",
-                     .documentation = "Action with special handling which unbinds the keybinding this is associated "
-                                      "with,\nif it is the highest precedence match.");
+                     .documentation =
+                         "Action with special handling which unbinds the keybinding this is associated "
+                         "with,\nif it is the highest precedence match.");
 
 }  // namespace duve

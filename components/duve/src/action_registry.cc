@@ -20,15 +20,17 @@ void ActionRegistry::insert(const ActionTypeRecord& record) {
   // Two types (or aliases) under one name is a mistake of the build itself;
   // no input of the running program can get here.
   if (!by_name_.emplace(record.name, &record).second) {
-    util::fatal(fmt::format("Action with name `{}` is already registered (possibly as the deprecated alias of "
-                            "another action)",
-                            record.name));
+    util::fatal(
+        fmt::format("Action with name `{}` is already registered (possibly as the deprecated alias of "
+                    "another action)",
+                    record.name));
   }
   for (std::string_view alias : record.deprecated_aliases) {
     if (!by_name_.emplace(alias, &record).second) {
-      util::fatal(fmt::format("Action with name `{}` is already registered; `{}` is declared as a deprecated alias "
-                              "of action `{}`",
-                              alias, alias, record.name));
+      util::fatal(
+          fmt::format("Action with name `{}` is already registered; `{}` is declared as a deprecated alias "
+                      "of action `{}`",
+                      alias, alias, record.name));
     }
     aliases_.emplace(alias, record.name);
     all_names_.push_back(alias);

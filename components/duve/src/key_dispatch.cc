@@ -336,7 +336,8 @@ std::optional<KeyBinding> DispatchTree::highest_precedence_binding_for_action(
     typed.reserve(binding.keystrokes.size());
     for (const KeybindingKeystroke& keystroke : binding.keystrokes) typed.push_back(keystroke.keystroke);
     auto matches = key_dispatch::match_bindings(*keymap, typed, context_stack);
-    if (!matches.positions.empty() && keymap->bindings()[matches.positions.front()].action->partial_eq(*binding.action)) {
+    if (!matches.positions.empty() &&
+        keymap->bindings()[matches.positions.front()].action->partial_eq(*binding.action)) {
       return binding;
     }
   }

@@ -355,16 +355,16 @@ TEST_F(DispatchTreeTest, TruncateDropsNodesAndTheirMapEntries) {
 
 TEST_F(DispatchTreeTest, ReuseSubtreeCopiesNodesAndMovesListeners) {
   DispatchTree previous(keymap, registry);
-  previous.push_node();                                   // 0
-  previous.push_node();                                   // 1
+  previous.push_node();  // 0
+  previous.push_node();  // 1
   previous.set_key_context(KeyContext::parse("Pane"));
   previous.set_focus_id({5, 1});
   previous.on_action(Copy::action_type_id(), action_listener());
-  previous.push_node();                                   // 2
+  previous.push_node();  // 2
   previous.on_key_event(key_listener());
   previous.pop_node();
   previous.pop_node();
-  previous.push_node();                                   // 3
+  previous.push_node();  // 3
   previous.set_view_id({7, 1});
   previous.pop_node();
   previous.pop_node();

@@ -32,8 +32,7 @@ TEST(KeymapTest, AddingKeepsOrderAndIndexesByActionType) {
                        KeyBinding("ctrl-c", Copy())});
   EXPECT_EQ(keymap.version(), 1u);
   EXPECT_EQ(keymap.bindings().size(), 4u);
-  EXPECT_EQ(as_vector(keymap.positions_for_action_type(Copy::action_type_id())),
-            (std::vector<size_t>{0, 3}));
+  EXPECT_EQ(as_vector(keymap.positions_for_action_type(Copy::action_type_id())), (std::vector<size_t>{0, 3}));
   EXPECT_EQ(as_vector(keymap.no_action_positions()), (std::vector<size_t>{2}));
   EXPECT_TRUE(keymap.positions_for_action_type(NoAction::action_type_id()).empty());
 }
@@ -54,8 +53,7 @@ TEST(KeymapTest, RemovingByMetaKeepsCodeBindingsAndRebuildsIndexes) {
   EXPECT_TRUE(keymap.bindings()[0].action->is<Copy>());
   EXPECT_TRUE(keymap.bindings()[1].action->is<Paste>());
   EXPECT_EQ(keymap.bindings()[2].meta, 7u);
-  EXPECT_EQ(as_vector(keymap.positions_for_action_type(Copy::action_type_id())),
-            (std::vector<size_t>{0, 2}));
+  EXPECT_EQ(as_vector(keymap.positions_for_action_type(Copy::action_type_id())), (std::vector<size_t>{0, 2}));
   EXPECT_TRUE(keymap.no_action_positions().empty());
 
   keymap.remove_bindings_by_meta(0);
@@ -64,7 +62,8 @@ TEST(KeymapTest, RemovingByMetaKeepsCodeBindingsAndRebuildsIndexes) {
 
 TEST(KeymapTest, BindingsForActionCompareData) {
   Keymap keymap;
-  keymap.add_bindings({KeyBinding("cmd-o", Open("/a")), KeyBinding("cmd-p", Open("/b")), KeyBinding("ctrl-o", Open("/a"))});
+  keymap.add_bindings(
+      {KeyBinding("cmd-o", Open("/a")), KeyBinding("cmd-p", Open("/b")), KeyBinding("ctrl-o", Open("/a"))});
   auto bindings = keymap.bindings_for_action(Open("/a"));
   ASSERT_EQ(bindings.size(), 2u);
   EXPECT_EQ(bindings[0], &keymap.bindings()[0]);
@@ -101,7 +100,8 @@ TEST(KeymapTest, LaterNoActionShadowsBindingsItsContextCovers) {
 
 TEST(KeymapTest, EarlierNoActionShadowsNothing) {
   Keymap keymap;
-  keymap.add_bindings({KeyBinding("cmd-k", NoAction()), KeyBinding("cmd-k", Copy(), "Editor"), KeyBinding("cmd-k", Copy())});
+  keymap.add_bindings(
+      {KeyBinding("cmd-k", NoAction()), KeyBinding("cmd-k", Copy(), "Editor"), KeyBinding("cmd-k", Copy())});
   EXPECT_EQ(predicates_of(keymap.bindings_for_action(Copy())), (std::vector<std::string>{"Editor", "-"}));
 }
 

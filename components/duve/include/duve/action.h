@@ -230,9 +230,9 @@ struct fmt::formatter<duve::ActionBuildError> : fmt::formatter<std::string_view>
 };
 
 // Declares an action type without data inside the current namespace.
-#define DUVE_ACTION(Type)                                  \
-  struct Type final : ::duve::UnitAction<Type> {           \
-    static const ::duve::ActionTypeRecord kActionType;     \
+#define DUVE_ACTION(Type)                              \
+  struct Type final : ::duve::UnitAction<Type> {       \
+    static const ::duve::ActionTypeRecord kActionType; \
   }
 
 #define DUVE_ACTION_CONCAT_(a, b) a##b
@@ -241,9 +241,7 @@ struct fmt::formatter<duve::ActionBuildError> : fmt::formatter<std::string_view>
 // Registers an action type under `name`; the remaining arguments are
 // designated initialisers of `ActionTypeRecord` (`.deprecated_aliases`,
 // `.deprecation_message`, `.documentation`). Use at namespace scope of one .cc.
-#define DUVE_REGISTER_ACTION(Type, name_text, ...)                                                  \
-  constinit const ::duve::ActionTypeRecord Type::kActionType =                                     \
-      ::duve::action_type_record<Type>(::duve::ActionTypeRecord{.name = name_text, __VA_ARGS__});   \
-  static ::duve::ActionRegistration DUVE_ACTION_CONCAT(duve_action_registration_, __LINE__) {       \
-    Type::kActionType                                                                               \
-  }
+#define DUVE_REGISTER_ACTION(Type, name_text, ...)                                                \
+  constinit const ::duve::ActionTypeRecord Type::kActionType =                                    \
+      ::duve::action_type_record<Type>(::duve::ActionTypeRecord{.name = name_text, __VA_ARGS__}); \
+  static ::duve::ActionRegistration DUVE_ACTION_CONCAT(duve_action_registration_, __LINE__) { Type::kActionType }

@@ -45,7 +45,8 @@ using DispatchNodeId = size_t;
 
 using KeyListener = std::shared_ptr<const std::function<void(const KeyEvent&, DispatchPhase, Window&, App&)>>;
 using ActionListener = std::shared_ptr<const std::function<void(const Action&, DispatchPhase, Window&, App&)>>;
-using ModifiersChangedListener = std::shared_ptr<const std::function<void(const ModifiersChangedEvent&, Window&, App&)>>;
+using ModifiersChangedListener =
+    std::shared_ptr<const std::function<void(const ModifiersChangedEvent&, Window&, App&)>>;
 
 struct DispatchActionListener {
   ActionTypeId action_type;
@@ -168,7 +169,7 @@ class DispatchTree {
   // Replays the longest prefix that triggers bindings (or else the first
   // keystroke alone); returns the keystrokes left and the replay.
   std::pair<std::vector<Keystroke>, std::vector<Replay>> replay_prefix(std::vector<Keystroke> input,
-                                                                      std::span<const DispatchNodeId> path) const;
+                                                                       std::span<const DispatchNodeId> path) const;
   // Replays every pending keystroke (after a time-out).
   std::vector<Replay> flush_dispatch(std::vector<Keystroke> pending, std::span<const DispatchNodeId> path) const;
   // The binding whose keystrokes would trigger the action in this context

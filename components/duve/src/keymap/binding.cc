@@ -35,7 +35,8 @@ KeyBinding::KeyBinding(std::string_view keystrokes, const Action& action, std::o
     if (!parsed) util::fatal(fmt::format("invalid key binding context \"{}\": {}", *context, parsed.error()));
     predicate = std::make_shared<const KeyBindingContextPredicate>(std::move(*parsed));
   }
-  auto loaded = load(keystrokes, action.boxed_clone(), std::move(predicate), false, std::nullopt, DummyKeyboardMapper());
+  auto loaded =
+      load(keystrokes, action.boxed_clone(), std::move(predicate), false, std::nullopt, DummyKeyboardMapper());
   if (!loaded) util::fatal(loaded.error().to_string());
   *this = std::move(*loaded);
 }

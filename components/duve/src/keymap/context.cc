@@ -123,7 +123,8 @@ class PredicateParser {
       return Parsed{Predicate::new_not(std::move(operand.predicate)), operand.depth};
     }
     if (is_identifier_char(c)) {
-      std::string_view name = take_while(rest_, [](char32_t x) { return is_identifier_char(x) || is_operator_char(x); });
+      std::string_view name =
+          take_while(rest_, [](char32_t x) { return is_identifier_char(x) || is_operator_char(x); });
       rest_ = skip_whitespace(rest_.substr(name.size()));
       return Parsed{Predicate::identifier(SharedString(name)), 1};
     }
@@ -257,12 +258,14 @@ util::Result<KeyBindingContextPredicate> KeyBindingContextPredicate::new_neq(Key
 
 KeyBindingContextPredicate KeyBindingContextPredicate::new_and(KeyBindingContextPredicate left,
                                                                KeyBindingContextPredicate right) {
-  return KeyBindingContextPredicate(And{std::make_unique<Predicate>(std::move(left)), std::make_unique<Predicate>(std::move(right))});
+  return KeyBindingContextPredicate(
+      And{std::make_unique<Predicate>(std::move(left)), std::make_unique<Predicate>(std::move(right))});
 }
 
 KeyBindingContextPredicate KeyBindingContextPredicate::new_or(KeyBindingContextPredicate left,
                                                               KeyBindingContextPredicate right) {
-  return KeyBindingContextPredicate(Or{std::make_unique<Predicate>(std::move(left)), std::make_unique<Predicate>(std::move(right))});
+  return KeyBindingContextPredicate(
+      Or{std::make_unique<Predicate>(std::move(left)), std::make_unique<Predicate>(std::move(right))});
 }
 
 KeyBindingContextPredicate KeyBindingContextPredicate::new_child(KeyBindingContextPredicate parent,
@@ -280,8 +283,7 @@ bool KeyBindingContextPredicate::eval_inner(std::span<const KeyContext> contexts
   if (contexts.empty()) return false;
   const KeyContext& current = contexts.back();
   switch (node_.index()) {
-    case 0:
-      return current.contains(std::get<Identifier>(node_).name);
+    case 0: return current.contains(std::get<Identifier>(node_).name);
     case 1: {
       const auto& [key, value] = std::get<Equal>(node_);
       const SharedString* found = current.get(key);

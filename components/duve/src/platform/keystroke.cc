@@ -59,7 +59,6 @@ std::vector<std::string_view> split_at_dashes(std::string_view text) {
   return components;
 }
 
-
 }  // namespace
 
 std::string InvalidKeystrokeError::to_string() const {
@@ -109,7 +108,8 @@ std::expected<Keystroke, InvalidKeystrokeError> Keystroke::parse(std::string_vie
     // A lone modifier (or modifiers ending in one) binds the modifier key.
     KeyModifiers& m = result.modifiers;
     std::pair<bool*, std::string_view> candidates[] = {
-        {&m.shift, "shift"}, {&m.control, "control"}, {&m.alt, "alt"}, {&m.platform, "platform"}, {&m.function, "function"},
+        {&m.shift, "shift"},       {&m.control, "control"},   {&m.alt, "alt"},
+        {&m.platform, "platform"}, {&m.function, "function"},
     };
     for (auto& [flag, name] : candidates) {
       if (*flag) {
@@ -143,8 +143,8 @@ void display_key(std::string_view key, std::string& out) {
     return;
   }
   static constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
-      {"up", "\u2191"},     {"down", "\u2193"},    {"left", "\u2190"},    {"right", "\u2192"},
-      {"tab", "\u21E5"},    {"alt", "\u2325"},     {"shift", "\u21E7"},   {"escape", "\u238B"},
+      {"up", "\u2191"},      {"down", "\u2193"},     {"left", "\u2190"},      {"right", "\u2192"},
+      {"tab", "\u21E5"},     {"alt", "\u2325"},      {"shift", "\u21E7"},     {"escape", "\u238B"},
       {"control", "\u2303"}, {"platform", "\u2318"}, {"backspace", "\u232B"},
   };
   for (auto [name, symbol] : kSymbols) {
@@ -177,8 +177,8 @@ bool is_printable_key(std::string_view key) {
     if (digits && key[1] != '0' && number >= 1 && number <= 35) return false;
   }
   static constexpr std::string_view kUnprintable[] = {
-      "backspace", "delete", "left", "right", "up", "down", "pageup", "pagedown",
-      "insert", "home", "end", "back", "forward", "escape",
+      "backspace", "delete", "left", "right", "up",   "down",    "pageup",
+      "pagedown",  "insert", "home", "end",   "back", "forward", "escape",
   };
   for (std::string_view name : kUnprintable) {
     if (key == name) return false;
@@ -197,12 +197,13 @@ bool Keystroke::should_match(const Keystroke& typed, const Keystroke& binding) {
   // alternatives, so their order does not change the result.
   if (t == b && typed.key == binding.key) return true;
 
-  if (typed.key_char && *typed.key_char != typed.key && binding.key == *typed.key_char &&
-      b.control == t.control && b.platform == t.platform && !b.alt && !b.shift && !b.function) {
+  if (typed.key_char && *typed.key_char != typed.key && binding.key == *typed.key_char && b.control == t.control &&
+      b.platform == t.platform && !b.alt && !b.shift && !b.function) {
     return true;
   }
 
-  bool same_but_shift = b.control == t.control && b.alt == t.alt && b.platform == t.platform && b.function == t.function;
+  bool same_but_shift =
+      b.control == t.control && b.alt == t.alt && b.platform == t.platform && b.function == t.function;
   if (!same_but_shift) return false;
   if (t.shift) {
     if (auto symbol = shifted_symbol_for_base_key(typed.key); symbol && binding.key == *symbol) return true;

@@ -37,8 +37,8 @@ TEST(KeyBindingTest, LoadSplitsAtWhiteSpace) {
 }
 
 TEST(KeyBindingTest, LoadFailsAtTheFirstInvalidKeystroke) {
-  auto binding =
-      KeyBinding::load("cmd-k bad-key- x-cmd", Copy().boxed_clone(), nullptr, false, std::nullopt, DummyKeyboardMapper());
+  auto binding = KeyBinding::load("cmd-k bad-key- x-cmd", Copy().boxed_clone(), nullptr, false, std::nullopt,
+                                  DummyKeyboardMapper());
   ASSERT_FALSE(binding.has_value());
   EXPECT_EQ(binding.error().keystroke, "bad-key-");
 }

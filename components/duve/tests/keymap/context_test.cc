@@ -91,9 +91,9 @@ TEST(KeyBindingContextPredicateTest, ParsesAndDisplays) {
   for (const DisplayCase& c : cases) EXPECT_EQ(parsed(c.text).to_string(), c.display) << c.text;
 
   // Same-level operators group from the left.
-  EXPECT_EQ(parsed("a > b > c"), Predicate::new_child(Predicate::new_child(Predicate::identifier("a"),
-                                                                             Predicate::identifier("b")),
-                                                        Predicate::identifier("c")));
+  EXPECT_EQ(parsed("a > b > c"),
+            Predicate::new_child(Predicate::new_child(Predicate::identifier("a"), Predicate::identifier("b")),
+                                 Predicate::identifier("c")));
   EXPECT_EQ(parsed("a>b"), Predicate::identifier("a>b"));
 }
 
@@ -175,17 +175,9 @@ TEST(KeyBindingContextPredicateTest, NotLooksAtTheWholeStackWhateverTheContexts)
 
 TEST(KeyBindingContextPredicateTest, IsSuperset) {
   const std::tuple<std::string_view, std::string_view, bool> cases[] = {
-      {"a", "a", true},
-      {"a", "a && b", true},
-      {"a", "b && a", true},
-      {"a", "x > a", true},
-      {"a || b", "b", true},
-      {"a || b", "a && c", true},
-      {"a", "a || b", false},
-      {"a", "b", false},
-      {"a > b", "b", false},
-      {"a == b", "a == b", true},
-      {"a == b", "a != b", false},
+      {"a", "a", true},      {"a", "a && b", true},      {"a", "b && a", true},       {"a", "x > a", true},
+      {"a || b", "b", true}, {"a || b", "a && c", true}, {"a", "a || b", false},      {"a", "b", false},
+      {"a > b", "b", false}, {"a == b", "a == b", true}, {"a == b", "a != b", false},
   };
   for (auto [self, other, result] : cases) {
     EXPECT_EQ(parsed(self).is_superset(parsed(other)), result) << self << " ⊇ " << other;

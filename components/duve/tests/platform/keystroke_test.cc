@@ -124,8 +124,8 @@ TEST(KeystrokeTest, PrintableKeys) {
 
 TEST(KeystrokeTest, ShiftedSymbols) {
   const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
-      {"`", "~"}, {"1", "!"}, {"2", "@"}, {"0", ")"}, {"-", "_"}, {"=", "+"}, {"[", "{"}, {"\\", "|"},
-      {";", ":"}, {"'", "\""}, {"/", "?"}, {"a", std::nullopt}, {"!", std::nullopt}, {"f1", std::nullopt},
+      {"`", "~"},  {"1", "!"}, {"2", "@"},  {"0", ")"}, {"-", "_"},          {"=", "+"},          {"[", "{"},
+      {"\\", "|"}, {";", ":"}, {"'", "\""}, {"/", "?"}, {"a", std::nullopt}, {"!", std::nullopt}, {"f1", std::nullopt},
   };
   for (auto [base, shifted] : cases) EXPECT_EQ(shifted_symbol_for_base_key(base), shifted) << base;
 }
@@ -165,20 +165,13 @@ TEST(KeystrokeTest, ShouldMatch) {
 
 TEST(KeystrokeTest, SimulatedInputMethodText) {
   const std::pair<Keystroke, std::optional<std::string>> cases[] = {
-      {parsed("shift-a"), "A"},
-      {parsed("a"), "a"},
-      {parsed("shift-1"), "1"},
-      {parsed("shift-é"), "É"},
-      {parsed("cmd-a"), std::nullopt},
-      {parsed("ctrl-a"), std::nullopt},
-      {parsed("alt-a"), std::nullopt},
-      {parsed("fn-a"), std::nullopt},
-      {parsed("left"), std::nullopt},
-      {parsed("f5"), std::nullopt},
-      {parsed("shift-tab"), "\t"},
-      {parsed("space"), " "},
-      {parsed("enter"), "\n"},
-      {typed("a", "å"), "å"},
+      {parsed("shift-a"), "A"},        {parsed("a"), "a"},
+      {parsed("shift-1"), "1"},        {parsed("shift-é"), "É"},
+      {parsed("cmd-a"), std::nullopt}, {parsed("ctrl-a"), std::nullopt},
+      {parsed("alt-a"), std::nullopt}, {parsed("fn-a"), std::nullopt},
+      {parsed("left"), std::nullopt},  {parsed("f5"), std::nullopt},
+      {parsed("shift-tab"), "\t"},     {parsed("space"), " "},
+      {parsed("enter"), "\n"},         {typed("a", "å"), "å"},
   };
   for (const auto& [keystroke, key_char] : cases) {
     EXPECT_EQ(Keystroke::with_simulated_ime(keystroke).key_char, key_char) << keystroke.key;

@@ -113,10 +113,14 @@ class KeyBindingContextPredicate {
 
   static util::Result<KeyBindingContextPredicate> parse(std::string_view text);
 
-  static KeyBindingContextPredicate identifier(SharedString name) { return KeyBindingContextPredicate(Identifier{std::move(name)}); }
+  static KeyBindingContextPredicate identifier(SharedString name) {
+    return KeyBindingContextPredicate(Identifier{std::move(name)});
+  }
   // Both sides must be identifiers.
-  static util::Result<KeyBindingContextPredicate> new_eq(KeyBindingContextPredicate left, KeyBindingContextPredicate right);
-  static util::Result<KeyBindingContextPredicate> new_neq(KeyBindingContextPredicate left, KeyBindingContextPredicate right);
+  static util::Result<KeyBindingContextPredicate> new_eq(KeyBindingContextPredicate left,
+                                                         KeyBindingContextPredicate right);
+  static util::Result<KeyBindingContextPredicate> new_neq(KeyBindingContextPredicate left,
+                                                          KeyBindingContextPredicate right);
   static KeyBindingContextPredicate new_and(KeyBindingContextPredicate left, KeyBindingContextPredicate right);
   static KeyBindingContextPredicate new_or(KeyBindingContextPredicate left, KeyBindingContextPredicate right);
   static KeyBindingContextPredicate new_child(KeyBindingContextPredicate parent, KeyBindingContextPredicate child);
