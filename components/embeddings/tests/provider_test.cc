@@ -5,6 +5,9 @@
 #include <cmath>
 #include <fstream>
 
+#include <sqlite3.h>
+
+#include "qz_db/database.h"
 #include "util/testing/temp_dir.h"
 
 #ifdef QZ_HAVE_ONNX_PROTO
@@ -144,6 +147,31 @@ TEST_F(LocalProviderTest, EmbedsThroughTheRealRuntime) {
     EXPECT_NEAR(norm, 1.0, 1e-5);
   }
   EXPECT_TRUE((*provider)->embed({})->empty());
+}
+
+TEST_F(LocalProviderTest, VectorsRoundTripThroughTheVectorTable) {
+  auto vec = std::filesystem::path(QZ_NPM_CACHE_DIR) / "node_modules" / "sqlite-vec-linux-x64" / "vec0.so";
+  if (!std::filesystem::exists(vec)) GTEST_SKIP() << "sqlite-vec is not installed in .cache/npm";
+  auto provider = LocalEmbeddingProvider::create(options());
+  ASSERT_TRUE(provider) << provider.error().to_string();
+  auto vectors = (*provider)->embed({"hello world"});
+  ASSERT_TRUE(vectors);
+  auto db = qz_db::Database::open(dir_.path() / "q.db", qz_db::DatabaseOptions{.vec_extension = vec.string()});
+  ASSERT_TRUE(db && db->vec_available());
+  auto rowid = db->insert_embedding(std::span<const float>((*vectors)[0]), "conversation_message", "m1", "hello world",
+                                    "Conversation c", (*provider)->model_id());
+  ASSERT_TRUE(rowid) << rowid.error().to_string();
+
+  // The stored vector is the nearest neighbour of itself at distance 0.
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db->connection(),
+                               "SELECT rowid, vec_distance_l2(embedding, ?1) FROM vec_embeddings", -1, &stmt, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(stmt, 1, (*vectors)[0].data(), static_cast<int>(384 * sizeof(float)), SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(stmt, 0), *rowid);
+  EXPECT_NEAR(sqlite3_column_double(stmt, 1), 0.0, 1e-6);
+  sqlite3_finalize(stmt);
 }
 
 TEST_F(LocalProviderTest, MissingPiecesFailWithAMessage) {
