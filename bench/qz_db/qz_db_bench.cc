@@ -3,6 +3,7 @@
 // database thread.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
