@@ -1,0 +1,285 @@
+// Grid layout for the track kinds the UI uses (fixed, min-content,
+// max-content, auto and fr tracks): placement, column sizing, row sizing at
+// the columns' widths, then alignment. Grid items stretch on both axes unless
+// their style says otherwise; baseline alignment counts as start.
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "alignment.h"
+#include "grid_placement.h"
+#include "grid_tracks.h"
+#include "layout_pass.h"
+#include "resolve.h"
+
+namespace layout_engine::detail {
+
+struct GridSetup {
+  std::vector<std::uint32_t> items;
+  GridShape shape;
+  std::vector<Track> cols, rows;
+};
+
+namespace {
+
+std::vector<Track> make_tracks(const std::vector<TrackSizing>& templ, int before, int total) {
+  std::vector<Track> tracks(std::max(total, before + static_cast<int>(templ.size())));
+  for (std::size_t k = 0; k < tracks.size(); ++k) {
+    const int explicit_index = static_cast<int>(k) - before;
+    tracks[k].sizing = explicit_index >= 0 && explicit_index < static_cast<int>(templ.size()) ? templ[explicit_index]
+                                                                                                : TrackSizing::automatic();
+  }
+  return tracks;
+}
+
+AlignItems grid_relative(AlignItems a) {
+  if (a == AlignItems::FlexStart || a == AlignItems::Baseline) return AlignItems::Start;
+  if (a == AlignItems::FlexEnd) return AlignItems::End;
+  return a;
+}
+
+AlignContent grid_content(std::optional<AlignContent> a) {
+  if (!a || *a == AlignContent::Stretch || *a == AlignContent::FlexStart) return AlignContent::Start;
+  if (*a == AlignContent::FlexEnd) return AlignContent::End;
+  return *a;
+}
+
+void place_tracks(std::vector<Track>& tracks, float space, float gap, std::optional<AlignContent> alignment) {
+  const Distribution d = distribute(grid_content(alignment), space - tracks_extent(tracks, gap), tracks.size());
+  float cursor = d.leading;
+  for (Track& t : tracks) {
+    t.offset = cursor;
+    cursor += t.base + gap + d.between;
+  }
+}
+
+bool stretches_auto_tracks(std::optional<AlignContent> a) { return !a || *a == AlignContent::Stretch; }
+
+}  // namespace
+
+void LayoutPass::grid_setup(std::uint32_t i, GridSetup& setup) {
+  const Style& s = node(i).style;
+  std::vector<std::pair<Line<GridPlacement>, Line<GridPlacement>>> placements;
+  for (std::uint32_t c : node(i).children) {
+    const Style& cs = node(c).style;
+    if (cs.display == Display::None || cs.position == Position::Absolute) continue;
+    setup.items.push_back(c);
+    placements.emplace_back(cs.grid_row, cs.grid_column);
+  }
+  setup.shape = place_grid_items(placements, static_cast<int>(s.grid_template_rows.size()),
+                                 static_cast<int>(s.grid_template_columns.size()));
+  setup.cols = make_tracks(s.grid_template_columns, setup.shape.col_offset, setup.shape.cols);
+  setup.rows = make_tracks(s.grid_template_rows, setup.shape.row_offset, setup.shape.rows);
+}
+
+namespace {
+
+// Column contributions of one item.
+TrackItem column_item(const GridArea& area, std::function<float(IntrinsicKind)> width,
+                      float minimum_if_scroll, bool scroll) {
+  TrackItem t;
+  t.start = area.col_start;
+  t.end = area.col_end;
+  t.min_content = [width] { return width(IntrinsicKind::MinContent); };
+  t.max_content = [width] { return width(IntrinsicKind::MaxContent); };
+  t.minimum = [width, scroll, minimum_if_scroll] {
+    return scroll ? minimum_if_scroll : width(IntrinsicKind::MinContent);
+  };
+  return t;
+}
+
+}  // namespace
+
+float LayoutPass::grid_intrinsic_width(std::uint32_t i, IntrinsicKind kind) {
+  GridSetup setup;
+  grid_setup(i, setup);
+  const Style& s = node(i).style;
+  std::vector<TrackItem> track_items;
+  for (std::size_t k = 0; k < setup.items.size(); ++k) {
+    const std::uint32_t c = setup.items[k];
+    const Style& cs = node(c).style;
+    const float minimum = resolve_margin(cs, std::nullopt).horizontal() + resolve(cs.min_size.width, std::nullopt).value_or(0);
+    track_items.push_back(column_item(setup.shape.areas[k],
+                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
+                                      is_scroll_container(cs)));
+  }
+  const AvailableSpace space =
+      kind == IntrinsicKind::MinContent ? AvailableSpace::min_content() : AvailableSpace::max_content();
+  const float gap = resolve_or_zero(s.gap.width, std::nullopt);
+  size_tracks(setup.cols, track_items, space, gap, false);
+  return tracks_extent(setup.cols, gap);
+}
+
+LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
+  const Style& s = node(i).style;
+  const bool perform = in.run_mode == RunMode::PerformLayout;
+  BoxSizes b = box_sizes(s, in);
+  if (!perform && !in.need_baseline && b.size.width && b.size.height) return {{*b.size.width, *b.size.height}, {}};
+
+  const float width = b.size.width ? *b.size.width
+                                   : fit_width(b, in, [&](IntrinsicKind k) { return grid_intrinsic_width(i, k); });
+  const Size<float> extra{b.pb.horizontal() + b.gutter.width, b.pb.vertical() + b.gutter.height};
+  const float inner_w = std::max(0.0f, width - extra.width);
+  const std::optional<float> inner_h = sub(b.size.height, extra.height);
+  const float col_gap = resolve_or_zero(s.gap.width, inner_w);
+  const float row_gap = resolve_or_zero(s.gap.height, inner_h);
+
+  GridSetup setup;
+  grid_setup(i, setup);
+  const auto& areas = setup.shape.areas;
+  const std::size_t n = setup.items.size();
+
+  // Columns.
+  std::vector<TrackItem> track_items;
+  track_items.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t c = setup.items[k];
+    const Style& cs = node(c).style;
+    const float minimum = resolve_margin(cs, inner_w).horizontal() + resolve(cs.min_size.width, inner_w).value_or(0);
+    track_items.push_back(column_item(areas[k],
+                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
+                                      is_scroll_container(cs)));
+  }
+  size_tracks(setup.cols, track_items, AvailableSpace::definite(inner_w), col_gap,
+              stretches_auto_tracks(s.justify_content));
+  place_tracks(setup.cols, inner_w, col_gap, s.justify_content);
+
+  auto area_width = [&](const GridArea& a) {
+    return setup.cols[a.col_end - 1].offset + setup.cols[a.col_end - 1].base - setup.cols[a.col_start].offset;
+  };
+
+  // How each item sits in its area, given the area's width.
+  struct Fit {
+    Edges<float> margin;
+    Edges<bool> autos;
+    Size<std::optional<float>> size, min, max;
+    Size<float> pb;
+    AlignItems align, justify;
+  };
+  auto fit = [&](std::size_t k, float area_w, std::optional<float> area_h) {
+    const Style& cs = node(setup.items[k]).style;
+    Fit f;
+    f.margin = resolve_margin(cs, area_w);
+    f.autos = margin_auto(cs);
+    const Size<std::optional<float>> area{area_w, area_h};
+    f.min = resolve(cs.min_size, area);
+    f.max = resolve(cs.max_size, area);
+    const Edges<float> pad = resolve_padding(cs, area_w);
+    const Size<float> gutter = scrollbar_gutter(cs);
+    f.pb = {pad.horizontal() + cs.border.horizontal() + gutter.width,
+            pad.vertical() + cs.border.vertical() + gutter.height};
+    f.size = with_aspect_ratio(resolve(cs.size, area), cs.aspect_ratio);
+    if (f.size.width) f.size.width = std::max(clamp(*f.size.width, f.min.width, f.max.width), f.pb.width);
+    if (f.size.height) f.size.height = std::max(clamp(*f.size.height, f.min.height, f.max.height), f.pb.height);
+    const AlignItems normal = cs.aspect_ratio ? AlignItems::Start : AlignItems::Stretch;
+    f.justify = normal;
+    f.align = grid_relative(cs.align_self ? *cs.align_self : s.align_items.value_or(normal));
+    if (!f.size.width && f.justify == AlignItems::Stretch && !f.autos.left && !f.autos.right) {
+      f.size.width = std::max(clamp(area_w - f.margin.horizontal(), f.min.width, f.max.width), f.pb.width);
+    }
+    return f;
+  };
+
+  // Rows, from each item's height at its column width.
+  std::vector<std::optional<float>> heights(n);
+  auto outer_height = [&](std::size_t k) {
+    if (!heights[k]) {
+      const float area_w = area_width(areas[k]);
+      const Fit f = fit(k, area_w, std::nullopt);
+      LayoutInput q;
+      q.known = {f.size.width, f.size.height};
+      q.parent_size = {area_w, std::nullopt};
+      q.available = {AvailableSpace::definite(area_w), AvailableSpace::max_content()};
+      heights[k] = compute(setup.items[k], q).size.height + f.margin.vertical();
+    }
+    return *heights[k];
+  };
+  track_items.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    TrackItem t;
+    t.start = areas[k].row_start;
+    t.end = areas[k].row_end;
+    t.min_content = [&outer_height, k] { return outer_height(k); };
+    t.max_content = t.min_content;
+    const Style& cs = node(setup.items[k]).style;
+    if (is_scroll_container(cs)) {
+      t.minimum = [this, &cs, &areas, &area_width, k] {
+        const float area_w = area_width(areas[k]);
+        return resolve_margin(cs, area_w).vertical() + resolve(cs.min_size.height, std::nullopt).value_or(0);
+      };
+    } else {
+      t.minimum = t.min_content;
+    }
+    track_items.push_back(std::move(t));
+  }
+  size_tracks(setup.rows, track_items, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
+              row_gap, stretches_auto_tracks(s.align_content));
+  const float height = b.size.height ? *b.size.height
+                                     : std::max(clamp(tracks_extent(setup.rows, row_gap) + extra.height, b.min.height,
+                                                      b.max.height),
+                                                extra.height);
+  const float inner_h_final = std::max(0.0f, height - extra.height);
+  place_tracks(setup.rows, inner_h_final, row_gap, s.align_content);
+  const Size<float> size{width, height};
+
+  // Items in their areas.
+  std::optional<float> baseline;
+  std::pair<int, int> baseline_cell{1 << 30, 1 << 30};
+  if (perform || in.need_baseline) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const GridArea& a = areas[k];
+      const float area_x = setup.cols[a.col_start].offset;
+      const float area_y = setup.rows[a.row_start].offset;
+      const float area_w = area_width(a);
+      const float area_h = setup.rows[a.row_end - 1].offset + setup.rows[a.row_end - 1].base - area_y;
+      Fit f = fit(k, area_w, area_h);
+      const std::uint32_t c = setup.items[k];
+      LayoutInput q;
+      q.parent_size = {area_w, area_h};
+      q.available = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
+      if (!f.size.width) {
+        q.known = {std::nullopt, f.size.height};
+        f.size.width = compute(c, q).size.width;
+      }
+      if (!f.size.height && f.align == AlignItems::Stretch && !f.autos.top && !f.autos.bottom) {
+        f.size.height = std::max(clamp(area_h - f.margin.vertical(), f.min.height, f.max.height), f.pb.height);
+      }
+      q.run_mode = in.run_mode;
+      q.need_baseline = true;
+      q.known = {f.size.width, f.size.height};
+      const LayoutOutput out = compute(c, q);
+
+      auto offset = [](float free, bool auto_start, bool auto_end, AlignItems align) {
+        if (auto_start || auto_end) {
+          if (free <= 0) return 0.0f;
+          return auto_start && auto_end ? free / 2 : auto_start ? free : 0.0f;
+        }
+        return align_offset(align, free);
+      };
+      const float x = area_x + f.margin.left +
+                      offset(area_w - out.size.width - f.margin.horizontal(), f.autos.left, f.autos.right, f.justify);
+      const float y = area_y + f.margin.top +
+                      offset(area_h - out.size.height - f.margin.vertical(), f.autos.top, f.autos.bottom, f.align);
+      const Point<float> location{b.pb.left + x, b.pb.top + y};
+      if (perform) {
+        set_layout(c, location, out.size);
+        apply_relative_offset(c, {area_w, area_h});
+      }
+      if (std::pair{a.row_start, a.col_start} < baseline_cell) {
+        baseline_cell = {a.row_start, a.col_start};
+        baseline = location.y + out.first_baseline.value_or(out.size.height);
+      }
+    }
+  }
+  if (perform) {
+    for (std::uint32_t c : node(i).children) {
+      if (node(c).style.display == Display::None) hide(c);
+    }
+    layout_absolute_children(i, b, size,
+                             [&](std::size_t, std::uint32_t, Size<float>) { return Point<float>{b.pb.left, b.pb.top}; });
+  }
+  return {size, baseline};
+}
+
+}  // namespace layout_engine::detail
