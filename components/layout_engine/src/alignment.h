@@ -15,9 +15,13 @@ struct Distribution {
 };
 
 // `alignment` is already flex-relative (Start and End mapped by the caller).
-// A negative free space centres space-around and space-evenly and starts
-// space-between, as browsers do.
-inline Distribution distribute(AlignContent alignment, float free, std::size_t count) {
+// Without room, space-between falls back to flex-start, space-around and
+// space-evenly to a safe centre: the physical start, which a reversed axis
+// (`reversed`) has at its flex end.
+inline Distribution distribute(AlignContent alignment, float free, std::size_t count, bool reversed = false) {
+  if (free < 0 && (alignment == AlignContent::SpaceAround || alignment == AlignContent::SpaceEvenly)) {
+    return {reversed ? free : 0.0f, 0};
+  }
   switch (alignment) {
     case AlignContent::End:
     case AlignContent::FlexEnd: return {free, 0};
@@ -26,10 +30,10 @@ inline Distribution distribute(AlignContent alignment, float free, std::size_t c
       if (free <= 0 || count < 2) return {0, 0};
       return {0, free / static_cast<float>(count - 1)};
     case AlignContent::SpaceAround:
-      if (free <= 0 || count == 0) return {free / 2, 0};
+      if (free <= 0 || count == 0) return {0, 0};
       return {free / static_cast<float>(count) / 2, free / static_cast<float>(count)};
     case AlignContent::SpaceEvenly:
-      if (free <= 0 || count == 0) return {free / 2, 0};
+      if (free <= 0 || count == 0) return {0, 0};
       return {free / static_cast<float>(count + 1), free / static_cast<float>(count + 1)};
     default: return {0, 0};
   }

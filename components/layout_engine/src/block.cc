@@ -87,9 +87,10 @@ LayoutOutput LayoutPass::block(std::uint32_t i, const LayoutInput& in) {
   }
 
   const float extra_h = b.pb.vertical() + b.gutter.height;
-  const float height = b.size.height
-                           ? *b.size.height
-                           : std::max(clamp(y - b.pb.top + extra_h, b.min.height, b.max.height), extra_h);
+  const float height =
+      b.size.height ? *b.size.height
+                    : std::max({clamp(y - b.pb.top + extra_h, b.min.height, b.max.height), extra_h,
+                                b.ratio_height.value_or(0.0f)});
   const Size<float> size{width, height};
   if (perform && !absolutes.empty()) {
     layout_absolute_children(i, b, size, [&](std::size_t order, std::uint32_t, Size<float>) {

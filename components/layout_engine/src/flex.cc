@@ -21,7 +21,8 @@ namespace {
 struct FlexItem {
   std::uint32_t node = 0;
   std::size_t order = 0;
-  Size<std::optional<float>> size;  // border box, aspect ratio applied
+  Size<std::optional<float>> size;  // border box, aspect ratio applied, clamped
+  std::optional<float> basis_size;  // main size before clamping
   bool cross_auto = true;           // cross size from the style is auto
   Size<std::optional<float>> min, max;
   Edges<float> margin;
@@ -141,16 +142,14 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     it.pb = {pad.horizontal() + cs.border.horizontal() + gutter.width,
              pad.vertical() + cs.border.vertical() + gutter.height};
     const Size<std::optional<float>> raw = resolve(cs.size, cb);
-    it.cross_auto = !cross_of(raw);
+    it.cross_auto = cross_of(cs.size).is_auto();
     it.size = with_aspect_ratio(raw, cs.aspect_ratio);
+    it.basis_size = main_of(it.size);
     it.min = resolve(cs.min_size, cb);
     it.max = resolve(cs.max_size, cb);
     if (it.size.width) it.size.width = std::max(clamp(*it.size.width, it.min.width, it.max.width), it.pb.width);
     if (it.size.height) it.size.height = std::max(clamp(*it.size.height, it.min.height, it.max.height), it.pb.height);
     AlignItems align = cs.align_self ? *cs.align_self : s.align_items ? *s.align_items : AlignItems::Stretch;
-    // `normal` does not stretch boxes with an aspect ratio.
-    if (!cs.align_self && !s.align_items && cs.aspect_ratio) align = AlignItems::FlexStart;
-    if (align == AlignItems::Baseline && !row) align = AlignItems::FlexStart;
     it.align = flex_relative(align, wrap_reverse);
     it.grow = cs.flex_grow;
     it.shrink = cs.flex_shrink;
@@ -187,17 +186,30 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     return std::nullopt;
   };
 
+  // The cross size of an item with an aspect ratio, when it is definite: its
+  // own, or the one a single line of definite size stretches it to.
+  auto ratio_cross = [&](const FlexItem& it) -> std::optional<float> {
+    if (cross_of(it.size) || !node(it.node).style.aspect_ratio) return cross_of(it.size);
+    if (!wrap && inner_cross_definite && it.align == AlignItems::Stretch && !it.a_cross_start && !it.a_cross_end) {
+      return std::max(clamp(*inner_cross_definite - it.m_cross_start - it.m_cross_end, cross_of(it.min),
+                            cross_of(it.max)),
+                      cross_of(it.pb));
+    }
+    return std::nullopt;
+  };
+
   // Flex base sizes and hypothetical main sizes.
   for (FlexItem& it : items) {
     const Style& cs = node(it.node).style;
     std::optional<float> basis = resolve(cs.flex_basis, inner_main_definite);
-    if (cs.flex_basis.is_auto()) basis = main_of(it.size);
+    if (cs.flex_basis.is_auto()) basis = it.basis_size;
     LayoutInput q;
+    q.sizing_mode = SizingMode::ContentSize;
     q.parent_size = cb;
     if (basis) {
       it.base = std::max(*basis, main_of(it.pb));
     } else if (row) {
-      q.known = {std::nullopt, it.size.height};
+      q.known = {std::nullopt, ratio_cross(it)};
       q.available = {AvailableSpace::max_content(), cross_space};
       it.base = compute(it.node, q).size.width;
     } else {
@@ -220,7 +232,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       m.parent_size = cb;
       float content;
       if (row) {
-        m.known = {std::nullopt, it.size.height};
+        m.known = {std::nullopt, ratio_cross(it)};
         m.available = {AvailableSpace::min_content(), cross_space};
         content = compute(it.node, m).size.width;
       } else {
@@ -273,7 +285,9 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       }
       longest = std::max(longest, used);
     }
-    inner_main = std::max(clamp(longest + extra.height, b.min.height, b.max.height), extra.height) - extra.height;
+    inner_main = std::max({clamp(longest + extra.height, b.min.height, b.max.height), extra.height,
+                           b.ratio_height.value_or(0.0f)}) -
+                 extra.height;
   }
 
   // Flexible lengths, line by line.
@@ -356,12 +370,18 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
         q.available = {AvailableSpace::definite(it.target_main), cross_space};
         it.hyp_cross = compute(it.node, q).size.height;
       } else {
+        // Lines of a wrapping column have no width yet: items take their
+        // max-content width.
         q.known = {std::nullopt, it.target_main};
-        q.available = {AvailableSpace::definite(inner_w), AvailableSpace::definite(it.target_main)};
+        q.available = {wrap ? AvailableSpace::max_content() : AvailableSpace::definite(inner_w),
+                       AvailableSpace::definite(it.target_main)};
         it.hyp_cross = compute(it.node, q).size.width;
       }
     }
-    if (it.align == AlignItems::Baseline) {
+    if (it.align == AlignItems::Baseline && !row) {
+      // Across a column, baselines are synthesized from the start edges.
+      it.baseline = it.m_cross_start;
+    } else if (it.align == AlignItems::Baseline) {
       LayoutInput q;
       q.need_baseline = true;
       q.parent_size = cb;
@@ -408,7 +428,8 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     float total = line_gaps;
     for (const FlexLine& line : lines) total += line.cross;
     const float e = cross_of(extra);
-    inner_cross = std::max(clamp(total + e, cross_of(b.min), cross_of(b.max)), e) - e;
+    const float ratio = row ? b.ratio_height.value_or(0.0f) : 0.0f;
+    inner_cross = std::max({clamp(total + e, cross_of(b.min), cross_of(b.max)), e, ratio}) - e;
   }
   if (!wrap) lines.front().cross = inner_cross;
 
@@ -453,7 +474,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     Distribution d;
     float per_auto = 0;
     if (free > 0 && autos > 0) per_auto = free / static_cast<float>(autos);
-    else d = distribute(justify, free, n);
+    else d = distribute(justify, free, n, reverse);
     float cursor = d.leading;
     for (std::size_t k = line.begin; k < line.end; ++k) {
       FlexItem& it = items[k];
@@ -487,7 +508,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       float total = line_gaps;
       for (const FlexLine& line : lines) total += line.cross;
       d = distribute(align_content == AlignContent::Stretch ? AlignContent::FlexStart : align_content,
-                     inner_cross - total, lines.size());
+                     inner_cross - total, lines.size(), wrap_reverse);
     }
     float cursor = d.leading;
     for (FlexLine& line : lines) {
@@ -528,7 +549,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
         baseline = location.y + out.first_baseline.value_or(out.size.height);
       }
       // Items aligned by their baselines give the container its baseline.
-      if (li == 0 && line.has_baseline_items && !wrap_reverse) {
+      if (li == 0 && row && line.has_baseline_items && !wrap_reverse) {
         baseline = content_origin.y + line.offset + line.max_baseline;
       }
     }

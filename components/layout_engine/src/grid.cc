@@ -156,6 +156,7 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     Size<std::optional<float>> size, min, max;
     Size<float> pb;
     AlignItems align, justify;
+    bool height_auto = true;
   };
   auto fit = [&](std::size_t k, float area_w, std::optional<float> area_h) {
     const Style& cs = node(setup.items[k]).style;
@@ -172,10 +173,13 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     f.size = with_aspect_ratio(resolve(cs.size, area), cs.aspect_ratio);
     if (f.size.width) f.size.width = std::max(clamp(*f.size.width, f.min.width, f.max.width), f.pb.width);
     if (f.size.height) f.size.height = std::max(clamp(*f.size.height, f.min.height, f.max.height), f.pb.height);
+    // `normal` stretches, except a box with an aspect ratio in the block axis.
     const AlignItems normal = cs.aspect_ratio ? AlignItems::Start : AlignItems::Stretch;
-    f.justify = normal;
+    f.justify = AlignItems::Stretch;
     f.align = grid_relative(cs.align_self ? *cs.align_self : s.align_items.value_or(normal));
-    if (!f.size.width && f.justify == AlignItems::Stretch && !f.autos.left && !f.autos.right) {
+    f.height_auto = cs.size.height.is_auto();
+    if (cs.size.width.is_auto() && !f.size.width && f.justify == AlignItems::Stretch && !f.autos.left &&
+        !f.autos.right) {
       f.size.width = std::max(clamp(area_w - f.margin.horizontal(), f.min.width, f.max.width), f.pb.width);
     }
     return f;
@@ -216,9 +220,9 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   size_tracks(setup.rows, track_items, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
               row_gap, stretches_auto_tracks(s.align_content));
   const float height = b.size.height ? *b.size.height
-                                     : std::max(clamp(tracks_extent(setup.rows, row_gap) + extra.height, b.min.height,
-                                                      b.max.height),
-                                                extra.height);
+                                     : std::max({clamp(tracks_extent(setup.rows, row_gap) + extra.height,
+                                                       b.min.height, b.max.height),
+                                                 extra.height, b.ratio_height.value_or(0.0f)});
   const float inner_h_final = std::max(0.0f, height - extra.height);
   place_tracks(setup.rows, inner_h_final, row_gap, s.align_content);
   const Size<float> size{width, height};
@@ -242,7 +246,7 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
         q.known = {std::nullopt, f.size.height};
         f.size.width = compute(c, q).size.width;
       }
-      if (!f.size.height && f.align == AlignItems::Stretch && !f.autos.top && !f.autos.bottom) {
+      if (!f.size.height && f.height_auto && f.align == AlignItems::Stretch && !f.autos.top && !f.autos.bottom) {
         f.size.height = std::max(clamp(area_h - f.margin.vertical(), f.min.height, f.max.height), f.pb.height);
       }
       q.run_mode = in.run_mode;
@@ -276,8 +280,14 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     for (std::uint32_t c : node(i).children) {
       if (node(c).style.display == Display::None) hide(c);
     }
-    layout_absolute_children(i, b, size,
-                             [&](std::size_t, std::uint32_t, Size<float>) { return Point<float>{b.pb.left, b.pb.top}; });
+    // A child with auto insets sits at the padding box's start, aligned on the
+    // block axis by its self-alignment.
+    layout_absolute_children(i, b, size, [&](std::size_t, std::uint32_t c, Size<float> outer) {
+      const Style& cs = node(c).style;
+      const AlignItems align = grid_relative(cs.align_self ? *cs.align_self : s.align_items.value_or(AlignItems::Start));
+      const float box_h = size.height - b.border.vertical() - b.gutter.height;
+      return Point<float>{b.border.left, b.border.top + align_offset(align, box_h - outer.height)};
+    });
   }
   return {size, baseline};
 }

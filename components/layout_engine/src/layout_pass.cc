@@ -70,8 +70,11 @@ BoxSizes LayoutPass::box_sizes(const Style& s, const LayoutInput& in) {
   b.pb = add(b.padding, b.border);
   b.gutter = scrollbar_gutter(s);
   b.margin = resolve_margin(s, cb_width);
-  b.min = resolve(s.min_size, in.parent_size);
-  b.max = resolve(s.max_size, in.parent_size);
+  // Content sizing asks for the content's own size: no style size, no limits.
+  if (in.sizing_mode == SizingMode::InherentSize) {
+    b.min = resolve(s.min_size, in.parent_size);
+    b.max = resolve(s.max_size, in.parent_size);
+  }
   const float floor_w = b.pb.horizontal() + b.gutter.width;
   const float floor_h = b.pb.vertical() + b.gutter.height;
 
@@ -83,7 +86,9 @@ BoxSizes LayoutPass::box_sizes(const Style& s, const LayoutInput& in) {
   b.size.height = in.known.height ? in.known.height : styled.height;
   if (s.aspect_ratio && *s.aspect_ratio > 0) {
     if (b.size.width && !b.size.height) {
-      b.size.height = std::max(clamp(*b.size.width / *s.aspect_ratio, b.min.height, b.max.height), floor_h);
+      const float h = std::max(clamp(*b.size.width / *s.aspect_ratio, b.min.height, b.max.height), floor_h);
+      if (s.min_size.height.is_auto() && !is_scroll_container(s)) b.ratio_height = h;
+      else b.size.height = h;
     } else if (b.size.height && !b.size.width) {
       b.size.width = std::max(clamp(*b.size.height * *s.aspect_ratio, b.min.width, b.max.width), floor_w);
     }
@@ -165,10 +170,13 @@ LayoutOutput LayoutPass::leaf(std::uint32_t i, const LayoutInput& in) {
   size.width = b.size.width ? *b.size.width : std::max(clamp(content.width + extra_w, b.min.width, b.max.width), extra_w);
   if (b.size.height) {
     size.height = *b.size.height;
-  } else if (s.aspect_ratio && *s.aspect_ratio > 0) {
-    size.height = std::max(clamp(size.width / *s.aspect_ratio, b.min.height, b.max.height), extra_h);
   } else {
     size.height = std::max(clamp(content.height + extra_h, b.min.height, b.max.height), extra_h);
+    if (s.aspect_ratio && *s.aspect_ratio > 0) {
+      const float from_ratio = std::max(clamp(size.width / *s.aspect_ratio, b.min.height, b.max.height), extra_h);
+      size.height = s.min_size.height.is_auto() && !is_scroll_container(s) ? std::max(size.height, from_ratio)
+                                                                             : from_ratio;
+    }
   }
   return {size, std::nullopt};
 }
@@ -191,7 +199,11 @@ void LayoutPass::layout_root(std::uint32_t root, Size<AvailableSpace> available)
     in.known.width = std::max(clamp(w, b.min.width, b.max.width), b.pb.horizontal() + b.gutter.width);
   }
   LayoutOutput out = compute(root, in);
-  set_layout(root, {b.margin.left, b.margin.top}, out.size);
+  float left = b.margin.left;
+  const Edges<bool> autos = margin_auto(s);
+  const float free = available.width.is_definite() ? available.width.value - out.size.width - b.margin.horizontal() : 0;
+  if (free > 0 && autos.left) left += autos.right ? free / 2 : free;
+  set_layout(root, {left, b.margin.top}, out.size);
 }
 
 void LayoutPass::round(std::uint32_t root) { round_node(root, 0, 0, 0, 0); }

@@ -37,6 +37,9 @@ struct BoxSizes {
   Edges<float> pb;      // padding + border
   Size<float> gutter;   // scroll bars
   Edges<float> margin;  // auto as zero
+  // A height that comes from the width through the aspect ratio; the content
+  // may still make the box taller (`size.height` is left unset for it).
+  std::optional<float> ratio_height;
 };
 
 struct GridSetup;

@@ -1,0 +1,105 @@
+// The engine against boxes recorded from a browser engine
+// (tools/layout-oracle): every box within one device pixel.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "oracle_tree.h"
+
+namespace layout_engine::testing {
+namespace {
+
+std::filesystem::path fixture() {
+  const char* dir = std::getenv("QZ_TEST_SOURCE_DIR");
+  return std::filesystem::path(dir ? dir : ".") / "tests" / "data" / "oracle_cases.json";
+}
+
+struct Box {
+  float x, y, w, h;
+};
+
+// Compares one case; returns a description of the first wrong box, if any.
+std::string check_case(const util::Json& c) {
+  OracleTree t;
+  build_oracle_tree(c["root"], t);
+  layout_oracle_tree(t, {AvailableSpace::definite(c["available"][0].get<float>()),
+                         AvailableSpace::definite(c["available"][1].get<float>())});
+  const auto& boxes = c["boxes"];
+  if (boxes.size() != t.preorder.size()) return "box count differs";
+  // Absolute positions on both sides, so that errors do not add up.
+  std::vector<Box> expected(boxes.size()), actual(boxes.size());
+  std::vector<std::size_t> parent_of(boxes.size(), SIZE_MAX);
+  std::vector<std::size_t> stack;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    const NodeId id = t.preorder[k];
+    while (!stack.empty() && t.tree.parent(id) != t.preorder[stack.back()]) stack.pop_back();
+    const std::size_t p = stack.empty() ? SIZE_MAX : stack.back();
+    const Layout& l = t.tree.layout(id);
+    const auto& b = boxes[k];
+    stack.push_back(k);
+    if (b.is_null()) continue;  // not displayed
+    expected[k] = {b[0].get<float>(), b[1].get<float>(), b[2].get<float>(), b[3].get<float>()};
+    actual[k] = {l.location.x, l.location.y, l.size.width, l.size.height};
+    if (p != SIZE_MAX) {
+      expected[k].x += expected[p].x;
+      expected[k].y += expected[p].y;
+      actual[k].x += actual[p].x;
+      actual[k].y += actual[p].y;
+    }
+    const Box& e = expected[k];
+    const Box& a = actual[k];
+    const float tolerance = 1.01f;
+    if (std::abs(e.x - a.x) > tolerance || std::abs(e.y - a.y) > tolerance || std::abs(e.w - a.w) > tolerance ||
+        std::abs(e.h - a.h) > tolerance) {
+      char text[256];
+      std::snprintf(text, sizeof text, "node %zu: expected (%g, %g, %g x %g), got (%g, %g, %g x %g)", k, e.x, e.y,
+                    e.w, e.h, a.x, a.y, a.w, a.h);
+      return text;
+    }
+  }
+  return {};
+}
+
+// Prints both sides of the cases named by LAYOUT_ORACLE_CASE (a prefix), to
+// look into a difference.
+TEST(LayoutOracle, PrintCase) {
+  const char* wanted = std::getenv("LAYOUT_ORACLE_CASE");
+  if (!wanted) GTEST_SKIP();
+  auto cases = util::json::read_file(fixture());
+  ASSERT_TRUE(cases.has_value());
+  for (const auto& c : (*cases)["cases"]) {
+    if (!c["name"].get<std::string>().starts_with(wanted)) continue;
+    OracleTree t;
+    build_oracle_tree(c["root"], t);
+    layout_oracle_tree(t, {AvailableSpace::definite(c["available"][0].get<float>()),
+                           AvailableSpace::definite(c["available"][1].get<float>())});
+    std::printf("%s %s\n", c["name"].get<std::string>().c_str(), util::json::to_compact(c["root"]).c_str());
+    for (std::size_t k = 0; k < t.preorder.size(); ++k) {
+      const Layout& l = t.tree.unrounded_layout(t.preorder[k]);
+      std::printf("  %2zu browser %-40s engine [%g,%g,%g,%g]\n", k, util::json::to_compact(c["boxes"][k]).c_str(),
+                  l.location.x, l.location.y, l.size.width, l.size.height);
+    }
+  }
+}
+
+TEST(LayoutOracle, MatchesRecordedBrowserBoxes) {
+  auto cases = util::json::read_file(fixture());
+  ASSERT_TRUE(cases.has_value()) << fixture();
+  int failed = 0, total = 0;
+  for (const auto& c : (*cases)["cases"]) {
+    ++total;
+    const std::string problem = check_case(c);
+    if (!problem.empty()) {
+      ++failed;
+      ADD_FAILURE() << c["name"].get<std::string>() << ": " << problem;
+    }
+  }
+  EXPECT_GT(total, 300);
+  if (failed) std::fprintf(stderr, "%d of %d cases differ\n", failed, total);
+}
+
+}  // namespace
+}  // namespace layout_engine::testing
