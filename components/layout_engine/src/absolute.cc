@@ -54,7 +54,11 @@ void LayoutPass::layout_absolute_children(std::uint32_t i, const BoxSizes& b, Si
       known.width = std::max(clamp(cb_w - *left - *right - cbx.margin.horizontal(), cbx.min.width, cbx.max.width),
                              cbx.pb.horizontal() + cbx.gutter.width);
     }
-    if (!known.height && top && bottom && !(known.width && cs.aspect_ratio)) {
+    // Between two insets a box stretches, unless its self-alignment says
+    // otherwise: then it takes its content's height and is aligned there.
+    const AlignItems align = cs.align_self ? *cs.align_self : node(i).style.align_items.value_or(AlignItems::Stretch);
+    const bool stretch_y = align == AlignItems::Stretch;
+    if (!known.height && top && bottom && stretch_y && !(known.width && cs.aspect_ratio)) {
       known.height = std::max(clamp(cb_h - *top - *bottom - cbx.margin.vertical(), cbx.min.height, cbx.max.height),
                               cbx.pb.vertical() + cbx.gutter.height);
     }
@@ -78,8 +82,13 @@ void LayoutPass::layout_absolute_children(std::uint32_t i, const BoxSizes& b, Si
     // the padding box's.
     const float x = place_axis(left, right, cbx.margin.left, cbx.margin.right, autos.left, autos.right, box.width,
                                cb_w, fallback.x - b.border.left, true);
-    const float y = place_axis(top, bottom, cbx.margin.top, cbx.margin.bottom, autos.top, autos.bottom, box.height,
-                               cb_h, fallback.y - b.border.top, false);
+    float y = place_axis(top, bottom, cbx.margin.top, cbx.margin.bottom, autos.top, autos.bottom, box.height, cb_h,
+                         fallback.y - b.border.top, false);
+    if (top && bottom && !stretch_y && !autos.top && !autos.bottom) {
+      const float free = cb_h - *top - *bottom - box.height - cbx.margin.vertical();
+      const bool at_end = align == AlignItems::End || align == AlignItems::FlexEnd;
+      y = *top + cbx.margin.top + (at_end ? free : align == AlignItems::Center ? free / 2 : 0.0f);
+    }
     set_layout(c, {b.border.left + x, b.border.top + y}, box);
   }
 }

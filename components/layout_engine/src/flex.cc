@@ -76,7 +76,25 @@ float LayoutPass::flex_intrinsic_width(std::uint32_t i, IntrinsicKind kind) {
   for (std::uint32_t c : node(i).children) {
     const Style& cs = node(c).style;
     if (cs.display == Display::None || cs.position == Position::Absolute) continue;
-    const float w = outer_intrinsic_width(c, kind);
+    float w = outer_intrinsic_width(c, kind);
+    if (row) {
+      // A row item's contribution is held to its flex base size on the sides
+      // it cannot flex towards.
+      std::optional<float> basis = resolve(cs.flex_basis, std::nullopt);
+      if (cs.flex_basis.is_auto()) basis = resolve(cs.size.width, std::nullopt);
+      if (basis) {
+        const Edges<float> margin = resolve_margin(cs, std::nullopt);
+        const float floor = resolve_padding(cs, std::nullopt).horizontal() + cs.border.horizontal() +
+                            scrollbar_gutter(cs).width;
+        float inner = w - margin.horizontal();
+        const float base = std::max(*basis, floor);
+        if (cs.flex_grow == 0) inner = std::min(inner, base);
+        if (cs.flex_shrink == 0) inner = std::max(inner, base);
+        inner = std::max(clamp(inner, resolve(cs.min_size.width, std::nullopt), resolve(cs.max_size.width, std::nullopt)),
+                         floor);
+        w = inner + margin.horizontal();
+      }
+    }
     sum += w;
     largest = std::max(largest, w);
     ++count;
@@ -174,16 +192,22 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       it.a_cross_start = wrap_reverse ? a.right : a.left;
       it.a_cross_end = wrap_reverse ? a.left : a.right;
     }
+    // Auto margins on the cross axis take an item out of baseline alignment.
+    if (it.align == AlignItems::Baseline && (it.a_cross_start || it.a_cross_end)) it.align = AlignItems::FlexStart;
     items.push_back(it);
   }
 
-  // The width a column item is measured at: its own, or the stretched one.
-  auto column_item_width = [&](const FlexItem& it) -> std::optional<float> {
-    if (it.size.width) return it.size.width;
+  // The width a column item is measured at: its own, the stretched one, or
+  // its fit-content width.
+  auto column_item_width = [&](const FlexItem& it) -> float {
+    if (it.size.width) return *it.size.width;
     if (it.align == AlignItems::Stretch && it.cross_auto && !it.a_cross_start && !it.a_cross_end) {
       return std::max(clamp(inner_w - it.margin.horizontal(), it.min.width, it.max.width), it.pb.width);
     }
-    return std::nullopt;
+    LayoutInput q;
+    q.parent_size = cb;
+    q.available = {AvailableSpace::definite(inner_w), AvailableSpace::max_content()};
+    return compute(it.node, q).size.width;
   };
 
   // The cross size of an item with an aspect ratio, when it is definite: its
@@ -370,17 +394,15 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
         q.available = {AvailableSpace::definite(it.target_main), cross_space};
         it.hyp_cross = compute(it.node, q).size.height;
       } else {
-        // Lines of a wrapping column have no width yet: items take their
-        // max-content width.
         q.known = {std::nullopt, it.target_main};
-        q.available = {wrap ? AvailableSpace::max_content() : AvailableSpace::definite(inner_w),
-                       AvailableSpace::definite(it.target_main)};
+        q.available = {AvailableSpace::definite(inner_w), AvailableSpace::definite(it.target_main)};
         it.hyp_cross = compute(it.node, q).size.width;
       }
     }
     if (it.align == AlignItems::Baseline && !row) {
-      // Across a column, baselines are synthesized from the start edges.
+      // Across a column, baselines are synthesized from the left edges.
       it.baseline = it.m_cross_start;
+      if (wrap_reverse) it.align = AlignItems::FlexEnd;
     } else if (it.align == AlignItems::Baseline) {
       LayoutInput q;
       q.need_baseline = true;

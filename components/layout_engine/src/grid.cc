@@ -56,6 +56,13 @@ void place_tracks(std::vector<Track>& tracks, float space, float gap, std::optio
 
 bool stretches_auto_tracks(std::optional<AlignContent> a) { return !a || *a == AlignContent::Stretch; }
 
+// Whether an item's minimum contribution on an axis is its min size alone:
+// only a scroll container whose preferred size there is auto or a percentage.
+bool zero_automatic_minimum(const Style& s, bool horizontal) {
+  const Dimension preferred = horizontal ? s.size.width : s.size.height;
+  return is_scroll_container(s) && preferred.kind != Dimension::Kind::Length;
+}
+
 }  // namespace
 
 void LayoutPass::grid_setup(std::uint32_t i, GridSetup& setup) {
@@ -102,7 +109,7 @@ float LayoutPass::grid_intrinsic_width(std::uint32_t i, IntrinsicKind kind) {
     const float minimum = resolve_margin(cs, std::nullopt).horizontal() + resolve(cs.min_size.width, std::nullopt).value_or(0);
     track_items.push_back(column_item(setup.shape.areas[k],
                                       [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
-                                      is_scroll_container(cs)));
+                                      zero_automatic_minimum(cs, true)));
   }
   const AvailableSpace space =
       kind == IntrinsicKind::MinContent ? AvailableSpace::min_content() : AvailableSpace::max_content();
@@ -139,7 +146,7 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     const float minimum = resolve_margin(cs, inner_w).horizontal() + resolve(cs.min_size.width, inner_w).value_or(0);
     track_items.push_back(column_item(areas[k],
                                       [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
-                                      is_scroll_container(cs)));
+                                      zero_automatic_minimum(cs, true)));
   }
   size_tracks(setup.cols, track_items, AvailableSpace::definite(inner_w), col_gap,
               stretches_auto_tracks(s.justify_content));
@@ -207,7 +214,7 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     t.min_content = [&outer_height, k] { return outer_height(k); };
     t.max_content = t.min_content;
     const Style& cs = node(setup.items[k]).style;
-    if (is_scroll_container(cs)) {
+    if (zero_automatic_minimum(cs, false)) {
       t.minimum = [this, &cs, &areas, &area_width, k] {
         const float area_w = area_width(areas[k]);
         return resolve_margin(cs, area_w).vertical() + resolve(cs.min_size.height, std::nullopt).value_or(0);
@@ -219,6 +226,16 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   }
   size_tracks(setup.rows, track_items, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
               row_gap, stretches_auto_tracks(s.align_content));
+  if (!inner_h) {
+    // A content height outside min-height / max-height sizes the rows again
+    // in the height the container will get.
+    const float content = tracks_extent(setup.rows, row_gap) + extra.height;
+    const float clamped = clamp(content, b.min.height, b.max.height);
+    if (clamped != content) {
+      size_tracks(setup.rows, track_items, AvailableSpace::definite(std::max(0.0f, clamped - extra.height)), row_gap,
+                  stretches_auto_tracks(s.align_content));
+    }
+  }
   const float height = b.size.height ? *b.size.height
                                      : std::max({clamp(tracks_extent(setup.rows, row_gap) + extra.height,
                                                        b.min.height, b.max.height),

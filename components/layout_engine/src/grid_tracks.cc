@@ -32,18 +32,47 @@ float spanned(const std::vector<Track>& tracks, const TrackItem& item, float gap
 }
 
 // Shares `extra` equally among the tracks `affected` picks, into base sizes
-// or growth limits.
+// (first up to each track's growth limit, then beyond it for tracks whose
+// maximum is content-sized, or all of them if none is) or into growth limits.
 template <typename Pick>
 void share(std::vector<Track>& tracks, const TrackItem& item, float extra, bool limits, Pick affected) {
   if (extra <= 0) return;
-  int count = 0;
-  for (int k = item.start; k < item.end; ++k) count += affected(tracks[k]);
+  auto room = [limits](const Track& t) {
+    if (limits || t.limit == kInfinity) return kInfinity;
+    return t.limit - t.base;
+  };
+  auto grow = [limits](Track& t, float by) {
+    if (limits) t.limit = (t.limit == kInfinity ? t.base : t.limit) + by;
+    else t.base += by;
+  };
+  while (extra > 0.0001f) {
+    int count = 0;
+    for (int k = item.start; k < item.end; ++k) count += affected(tracks[k]) && room(tracks[k]) > 0.0001f;
+    if (count == 0) break;
+    const float each = extra / static_cast<float>(count);
+    for (int k = item.start; k < item.end; ++k) {
+      Track& t = tracks[k];
+      if (!affected(t) || room(t) <= 0.0001f) continue;
+      const float by = std::min(each, room(t));
+      grow(t, by);
+      extra -= by;
+    }
+  }
+  if (extra <= 0.0001f || limits) return;
+  auto content_max = [](const Track& t) {
+    return t.sizing.max == TrackSizing::Max::MaxContent || t.sizing.max == TrackSizing::Max::Auto;
+  };
+  int count = 0, content = 0;
+  for (int k = item.start; k < item.end; ++k) {
+    if (!affected(tracks[k])) continue;
+    ++count;
+    content += content_max(tracks[k]);
+  }
   if (count == 0) return;
   for (int k = item.start; k < item.end; ++k) {
     Track& t = tracks[k];
-    if (!affected(t)) continue;
-    if (limits) t.limit = (t.limit == kInfinity ? t.base : t.limit) + extra / static_cast<float>(count);
-    else t.base += extra / static_cast<float>(count);
+    if (!affected(t) || (content > 0 && !content_max(t))) continue;
+    t.base += extra / static_cast<float>(content > 0 ? content : count);
   }
 }
 
