@@ -56,7 +56,7 @@ void LayoutPass::layout_absolute_children(std::uint32_t i, const BoxSizes& b, Si
     }
     // Between two insets a box stretches, unless its self-alignment says
     // otherwise: then it takes its content's height and is aligned there.
-    const AlignItems align = cs.align_self ? *cs.align_self : node(i).style.align_items.value_or(AlignItems::Stretch);
+    const AlignItems align = cs.align_self.value_or(AlignItems::Stretch);
     const bool stretch_y = align == AlignItems::Stretch;
     if (!known.height && top && bottom && stretch_y && !(known.width && cs.aspect_ratio)) {
       known.height = std::max(clamp(cb_h - *top - *bottom - cbx.margin.vertical(), cbx.min.height, cbx.max.height),

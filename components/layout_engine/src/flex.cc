@@ -37,7 +37,7 @@ struct FlexItem {
   bool frozen = false;
   float violation = 0;
   float hyp_cross = 0, target_cross = 0;
-  float baseline = 0;  // from the margin box's cross start
+  float baseline = 0;  // from the margin box's physical top (left in a column)
   float offset_main = 0, offset_cross = 0;
   // Margins in flex-relative terms.
   float m_main_start = 0, m_main_end = 0, m_cross_start = 0, m_cross_end = 0;
@@ -197,6 +197,8 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     items.push_back(it);
   }
 
+  auto column_cross_space = [&](const FlexItem&) { return AvailableSpace::definite(inner_w); };
+
   // The width a column item is measured at: its own, the stretched one, or
   // its fit-content width.
   auto column_item_width = [&](const FlexItem& it) -> float {
@@ -206,7 +208,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     }
     LayoutInput q;
     q.parent_size = cb;
-    q.available = {AvailableSpace::definite(inner_w), AvailableSpace::max_content()};
+    q.available = {column_cross_space(it), AvailableSpace::max_content()};
     return compute(it.node, q).size.width;
   };
 
@@ -395,14 +397,13 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
         it.hyp_cross = compute(it.node, q).size.height;
       } else {
         q.known = {std::nullopt, it.target_main};
-        q.available = {AvailableSpace::definite(inner_w), AvailableSpace::definite(it.target_main)};
+        q.available = {column_cross_space(it), AvailableSpace::definite(it.target_main)};
         it.hyp_cross = compute(it.node, q).size.width;
       }
     }
     if (it.align == AlignItems::Baseline && !row) {
       // Across a column, baselines are synthesized from the left edges.
-      it.baseline = it.m_cross_start;
-      if (wrap_reverse) it.align = AlignItems::FlexEnd;
+      it.baseline = it.margin.left;
     } else if (it.align == AlignItems::Baseline) {
       LayoutInput q;
       q.need_baseline = true;
@@ -517,7 +518,10 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       if (it.a_cross_start || it.a_cross_end) {
         if (free > 0) offset = it.a_cross_start && it.a_cross_end ? free / 2 : it.a_cross_start ? free : 0;
       } else if (it.align == AlignItems::Baseline) {
+        // Baselines line up from the physical top (left in a column), also
+        // when lines wrap in reverse.
         offset = line.max_baseline - it.baseline;
+        if (wrap_reverse) offset = line.cross - offset - it.target_cross - it.m_cross_start - it.m_cross_end;
       } else {
         offset = align_offset(it.align, free);
       }

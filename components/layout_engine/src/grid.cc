@@ -56,11 +56,18 @@ void place_tracks(std::vector<Track>& tracks, float space, float gap, std::optio
 
 bool stretches_auto_tracks(std::optional<AlignContent> a) { return !a || *a == AlignContent::Stretch; }
 
-// Whether an item's minimum contribution on an axis is its min size alone:
-// only a scroll container whose preferred size there is auto or a percentage.
-bool zero_automatic_minimum(const Style& s, bool horizontal) {
+// An item's minimum contribution on an axis when it does not come from its
+// content: with a preferred size that is auto or a percentage, its min size
+// (zero for an auto min size of a scroll container), plus margins. Nothing
+// when the content decides (a definite preferred size, or an automatic
+// minimum of a box that is no scroll container).
+std::optional<float> min_size_contribution(const Style& s, bool horizontal, std::optional<float> margins_base) {
   const Dimension preferred = horizontal ? s.size.width : s.size.height;
-  return is_scroll_container(s) && preferred.kind != Dimension::Kind::Length;
+  const Dimension min = horizontal ? s.min_size.width : s.min_size.height;
+  if (preferred.kind == Dimension::Kind::Length) return std::nullopt;
+  if (min.is_auto() && !is_scroll_container(s)) return std::nullopt;
+  const Edges<float> m = resolve_margin(s, margins_base);
+  return (horizontal ? m.horizontal() : m.vertical()) + resolve(min, std::nullopt).value_or(0);
 }
 
 }  // namespace
@@ -84,15 +91,13 @@ namespace {
 
 // Column contributions of one item.
 TrackItem column_item(const GridArea& area, std::function<float(IntrinsicKind)> width,
-                      float minimum_if_scroll, bool scroll) {
+                      std::optional<float> minimum) {
   TrackItem t;
   t.start = area.col_start;
   t.end = area.col_end;
   t.min_content = [width] { return width(IntrinsicKind::MinContent); };
   t.max_content = [width] { return width(IntrinsicKind::MaxContent); };
-  t.minimum = [width, scroll, minimum_if_scroll] {
-    return scroll ? minimum_if_scroll : width(IntrinsicKind::MinContent);
-  };
+  t.minimum = [width, minimum] { return minimum ? *minimum : width(IntrinsicKind::MinContent); };
   return t;
 }
 
@@ -106,10 +111,9 @@ float LayoutPass::grid_intrinsic_width(std::uint32_t i, IntrinsicKind kind) {
   for (std::size_t k = 0; k < setup.items.size(); ++k) {
     const std::uint32_t c = setup.items[k];
     const Style& cs = node(c).style;
-    const float minimum = resolve_margin(cs, std::nullopt).horizontal() + resolve(cs.min_size.width, std::nullopt).value_or(0);
     track_items.push_back(column_item(setup.shape.areas[k],
-                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
-                                      zero_automatic_minimum(cs, true)));
+                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); },
+                                      min_size_contribution(cs, true, std::nullopt)));
   }
   const AvailableSpace space =
       kind == IntrinsicKind::MinContent ? AvailableSpace::min_content() : AvailableSpace::max_content();
@@ -143,10 +147,8 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t c = setup.items[k];
     const Style& cs = node(c).style;
-    const float minimum = resolve_margin(cs, inner_w).horizontal() + resolve(cs.min_size.width, inner_w).value_or(0);
-    track_items.push_back(column_item(areas[k],
-                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); }, minimum,
-                                      zero_automatic_minimum(cs, true)));
+    track_items.push_back(column_item(areas[k], [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); },
+                                      min_size_contribution(cs, true, inner_w)));
   }
   size_tracks(setup.cols, track_items, AvailableSpace::definite(inner_w), col_gap,
               stretches_auto_tracks(s.justify_content));
@@ -214,11 +216,8 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     t.min_content = [&outer_height, k] { return outer_height(k); };
     t.max_content = t.min_content;
     const Style& cs = node(setup.items[k]).style;
-    if (zero_automatic_minimum(cs, false)) {
-      t.minimum = [this, &cs, &areas, &area_width, k] {
-        const float area_w = area_width(areas[k]);
-        return resolve_margin(cs, area_w).vertical() + resolve(cs.min_size.height, std::nullopt).value_or(0);
-      };
+    if (auto minimum = min_size_contribution(cs, false, inner_w)) {
+      t.minimum = [minimum] { return *minimum; };
     } else {
       t.minimum = t.min_content;
     }
@@ -227,13 +226,22 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   size_tracks(setup.rows, track_items, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
               row_gap, stretches_auto_tracks(s.align_content));
   if (!inner_h) {
-    // A content height outside min-height / max-height sizes the rows again
-    // in the height the container will get.
+    // A content height outside min-height / max-height sizes flexible rows
+    // again in the height the container will get; below min-height, auto
+    // rows share the room left.
     const float content = tracks_extent(setup.rows, row_gap) + extra.height;
     const float clamped = clamp(content, b.min.height, b.max.height);
-    if (clamped != content) {
+    bool flexible = false;
+    for (const Track& t : setup.rows) flexible |= t.sizing.max == TrackSizing::Max::Fraction;
+    if (clamped != content && flexible) {
       size_tracks(setup.rows, track_items, AvailableSpace::definite(std::max(0.0f, clamped - extra.height)), row_gap,
                   stretches_auto_tracks(s.align_content));
+    } else if (clamped > content && stretches_auto_tracks(s.align_content)) {
+      int autos = 0;
+      for (const Track& t : setup.rows) autos += t.sizing.max == TrackSizing::Max::Auto;
+      for (Track& t : setup.rows) {
+        if (t.sizing.max == TrackSizing::Max::Auto) t.base += (clamped - content) / static_cast<float>(autos);
+      }
     }
   }
   const float height = b.size.height ? *b.size.height
