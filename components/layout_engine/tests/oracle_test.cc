@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "oracle_tree.h"
+#include "util/fs.h"
 
 namespace layout_engine::testing {
 namespace {
@@ -85,20 +88,39 @@ TEST(LayoutOracle, PrintCase) {
   }
 }
 
+std::set<std::string> known_differences() {
+  std::set<std::string> names;
+  auto text = util::fs::read_to_string(fixture().parent_path() / "oracle_known_differences.txt");
+  if (!text) return names;
+  std::istringstream lines(*text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '#') names.insert(line);
+  }
+  return names;
+}
+
 TEST(LayoutOracle, MatchesRecordedBrowserBoxes) {
   auto cases = util::json::read_file(fixture());
   ASSERT_TRUE(cases.has_value()) << fixture();
-  int failed = 0, total = 0;
+  const std::set<std::string> known = known_differences();
+  int failed = 0, total = 0, matched = 0;
   for (const auto& c : (*cases)["cases"]) {
     ++total;
+    const std::string name = c["name"].get<std::string>();
     const std::string problem = check_case(c);
-    if (!problem.empty()) {
+    if (known.contains(name)) {
+      EXPECT_FALSE(problem.empty()) << name << " matches now: take it off the list of known differences";
+      continue;
+    }
+    if (problem.empty()) {
+      ++matched;
+    } else {
       ++failed;
-      ADD_FAILURE() << c["name"].get<std::string>() << ": " << problem;
+      ADD_FAILURE() << name << ": " << problem;
     }
   }
   EXPECT_GT(total, 300);
-  if (failed) std::fprintf(stderr, "%d of %d cases differ\n", failed, total);
+  std::fprintf(stderr, "%d of %d cases match, %d differ, %zu known to differ\n", matched, total, failed, known.size());
 }
 
 }  // namespace
