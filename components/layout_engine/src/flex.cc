@@ -262,8 +262,10 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
         m.available = {AvailableSpace::min_content(), cross_space};
         content = compute(it.node, m).size.width;
       } else {
+        // A box's min-content height is its max-content height: ask the same
+        // question as for the base size, which the cache then answers.
         m.known = {column_item_width(it), std::nullopt};
-        m.available = {AvailableSpace::definite(inner_w), AvailableSpace::min_content()};
+        m.available = {AvailableSpace::definite(inner_w), AvailableSpace::max_content()};
         content = compute(it.node, m).size.height;
       }
       if (it.max_main) content = std::min(content, *it.max_main);
@@ -386,8 +388,12 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
   // Hypothetical cross sizes and baselines.
   for (FlexItem& it : items) {
     const std::optional<float> own = cross_of(it.size);
+    const bool stretched = it.align == AlignItems::Stretch && it.cross_auto && !it.a_cross_start && !it.a_cross_end;
     if (own) {
       it.hyp_cross = *own;
+    } else if (!row && !wrap && stretched) {
+      // A single line fills the column's width: the item gets stretched to it.
+      it.hyp_cross = column_item_width(it);
     } else {
       LayoutInput q;
       q.parent_size = cb;

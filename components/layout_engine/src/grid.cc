@@ -89,16 +89,44 @@ void LayoutPass::grid_setup(std::uint32_t i, GridSetup& setup) {
 
 namespace {
 
-// Column contributions of one item.
-TrackItem column_item(const GridArea& area, std::function<float(IntrinsicKind)> width,
-                      std::optional<float> minimum) {
-  TrackItem t;
-  t.start = area.col_start;
-  t.end = area.col_end;
-  t.min_content = [width] { return width(IntrinsicKind::MinContent); };
-  t.max_content = [width] { return width(IntrinsicKind::MaxContent); };
-  t.minimum = [width, minimum] { return minimum ? *minimum : width(IntrinsicKind::MinContent); };
-  return t;
+// Contributions of the grid's items, each asked for at most once.
+class MemoContributions final : public TrackContributions {
+ public:
+  MemoContributions(std::size_t count, FunctionRef<float(std::size_t, IntrinsicKind)> content,
+                    FunctionRef<std::optional<float>(std::size_t)> fixed_minimum)
+      : min_(count), max_(count), content_(content), fixed_minimum_(fixed_minimum) {}
+
+  float min_content(std::size_t k) override {
+    if (!min_[k]) min_[k] = content_(k, IntrinsicKind::MinContent);
+    return *min_[k];
+  }
+  float max_content(std::size_t k) override {
+    if (!max_[k]) max_[k] = content_(k, IntrinsicKind::MaxContent);
+    return *max_[k];
+  }
+  float minimum(std::size_t k) override {
+    if (auto m = fixed_minimum_(k)) return *m;
+    return min_content(k);
+  }
+
+ private:
+  std::vector<std::optional<float>> min_, max_;
+  FunctionRef<float(std::size_t, IntrinsicKind)> content_;
+  FunctionRef<std::optional<float>(std::size_t)> fixed_minimum_;
+};
+
+std::vector<TrackItem> column_spans(const GridShape& shape) {
+  std::vector<TrackItem> spans;
+  spans.reserve(shape.areas.size());
+  for (const GridArea& a : shape.areas) spans.push_back({a.col_start, a.col_end});
+  return spans;
+}
+
+std::vector<TrackItem> row_spans(const GridShape& shape) {
+  std::vector<TrackItem> spans;
+  spans.reserve(shape.areas.size());
+  for (const GridArea& a : shape.areas) spans.push_back({a.row_start, a.row_end});
+  return spans;
 }
 
 }  // namespace
@@ -107,18 +135,13 @@ float LayoutPass::grid_intrinsic_width(std::uint32_t i, IntrinsicKind kind) {
   GridSetup setup;
   grid_setup(i, setup);
   const Style& s = node(i).style;
-  std::vector<TrackItem> track_items;
-  for (std::size_t k = 0; k < setup.items.size(); ++k) {
-    const std::uint32_t c = setup.items[k];
-    const Style& cs = node(c).style;
-    track_items.push_back(column_item(setup.shape.areas[k],
-                                      [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); },
-                                      min_size_contribution(cs, true, std::nullopt)));
-  }
+  auto width = [&](std::size_t k, IntrinsicKind kind) { return outer_intrinsic_width(setup.items[k], kind); };
+  auto minimum = [&](std::size_t k) { return min_size_contribution(node(setup.items[k]).style, true, std::nullopt); };
+  MemoContributions contributions(setup.items.size(), width, minimum);
   const AvailableSpace space =
       kind == IntrinsicKind::MinContent ? AvailableSpace::min_content() : AvailableSpace::max_content();
   const float gap = resolve_or_zero(s.gap.width, std::nullopt);
-  size_tracks(setup.cols, track_items, space, gap, false);
+  size_tracks(setup.cols, column_spans(setup.shape), contributions, space, gap, false);
   return tracks_extent(setup.cols, gap);
 }
 
@@ -142,16 +165,13 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   const std::size_t n = setup.items.size();
 
   // Columns.
-  std::vector<TrackItem> track_items;
-  track_items.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t c = setup.items[k];
-    const Style& cs = node(c).style;
-    track_items.push_back(column_item(areas[k], [this, c](IntrinsicKind kk) { return outer_intrinsic_width(c, kk); },
-                                      min_size_contribution(cs, true, inner_w)));
+  {
+    auto width = [&](std::size_t k, IntrinsicKind kind) { return outer_intrinsic_width(setup.items[k], kind); };
+    auto minimum = [&](std::size_t k) { return min_size_contribution(node(setup.items[k]).style, true, inner_w); };
+    MemoContributions contributions(n, width, minimum);
+    size_tracks(setup.cols, column_spans(setup.shape), contributions, AvailableSpace::definite(inner_w), col_gap,
+                stretches_auto_tracks(s.justify_content));
   }
-  size_tracks(setup.cols, track_items, AvailableSpace::definite(inner_w), col_gap,
-              stretches_auto_tracks(s.justify_content));
   place_tracks(setup.cols, inner_w, col_gap, s.justify_content);
 
   auto area_width = [&](const GridArea& a) {
@@ -195,35 +215,21 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
   };
 
   // Rows, from each item's height at its column width.
-  std::vector<std::optional<float>> heights(n);
-  auto outer_height = [&](std::size_t k) {
-    if (!heights[k]) {
-      const float area_w = area_width(areas[k]);
-      const Fit f = fit(k, area_w, std::nullopt);
-      LayoutInput q;
-      q.known = {f.size.width, f.size.height};
-      q.parent_size = {area_w, std::nullopt};
-      q.available = {AvailableSpace::definite(area_w), AvailableSpace::max_content()};
-      heights[k] = compute(setup.items[k], q).size.height + f.margin.vertical();
-    }
-    return *heights[k];
+  auto outer_height = [&](std::size_t k, IntrinsicKind) {
+    const float area_w = area_width(areas[k]);
+    const Fit f = fit(k, area_w, std::nullopt);
+    LayoutInput q;
+    q.known = {f.size.width, f.size.height};
+    q.parent_size = {area_w, std::nullopt};
+    q.available = {AvailableSpace::definite(area_w), AvailableSpace::max_content()};
+    return compute(setup.items[k], q).size.height + f.margin.vertical();
   };
-  track_items.clear();
-  for (std::size_t k = 0; k < n; ++k) {
-    TrackItem t;
-    t.start = areas[k].row_start;
-    t.end = areas[k].row_end;
-    t.min_content = [&outer_height, k] { return outer_height(k); };
-    t.max_content = t.min_content;
-    const Style& cs = node(setup.items[k]).style;
-    if (auto minimum = min_size_contribution(cs, false, inner_w)) {
-      t.minimum = [minimum] { return *minimum; };
-    } else {
-      t.minimum = t.min_content;
-    }
-    track_items.push_back(std::move(t));
-  }
-  size_tracks(setup.rows, track_items, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
+  auto row_minimum = [&](std::size_t k) {
+    return min_size_contribution(node(setup.items[k]).style, false, area_width(areas[k]));
+  };
+  MemoContributions row_contributions(n, outer_height, row_minimum);
+  const std::vector<TrackItem> rows = row_spans(setup.shape);
+  size_tracks(setup.rows, rows, row_contributions, inner_h ? AvailableSpace::definite(*inner_h) : AvailableSpace::max_content(),
               row_gap, stretches_auto_tracks(s.align_content));
   if (!inner_h) {
     // A content height outside min-height / max-height sizes flexible rows
@@ -234,7 +240,7 @@ LayoutOutput LayoutPass::grid(std::uint32_t i, const LayoutInput& in) {
     bool flexible = false;
     for (const Track& t : setup.rows) flexible |= t.sizing.max == TrackSizing::Max::Fraction;
     if (clamped != content && flexible) {
-      size_tracks(setup.rows, track_items, AvailableSpace::definite(std::max(0.0f, clamped - extra.height)), row_gap,
+      size_tracks(setup.rows, rows, row_contributions, AvailableSpace::definite(std::max(0.0f, clamped - extra.height)), row_gap,
                   stretches_auto_tracks(s.align_content));
     } else if (clamped > content && stretches_auto_tracks(s.align_content)) {
       int autos = 0;

@@ -106,8 +106,8 @@ float tracks_extent(const std::vector<Track>& tracks, float gap) {
   return sum;
 }
 
-void size_tracks(std::vector<Track>& tracks, const std::vector<TrackItem>& items, AvailableSpace space, float gap,
-                 bool stretch_auto) {
+void size_tracks(std::vector<Track>& tracks, const std::vector<TrackItem>& items, TrackContributions& contributions,
+                 AvailableSpace space, float gap, bool stretch_auto) {
   for (Track& t : tracks) {
     t.base = t.sizing.min == TrackSizing::Min::Fixed ? t.sizing.min_value : 0.0f;
     t.limit = t.sizing.max == TrackSizing::Max::Fixed ? t.sizing.max_value : kInfinity;
@@ -115,45 +115,47 @@ void size_tracks(std::vector<Track>& tracks, const std::vector<TrackItem>& items
   }
 
   // Items in a single non-flexible track.
-  for (const TrackItem& item : items) {
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const TrackItem& item = items[k];
     if (item.end - item.start != 1 || crosses_flexible(tracks, item)) continue;
     Track& t = tracks[item.start];
     switch (t.sizing.min) {
-      case TrackSizing::Min::MinContent: t.base = std::max(t.base, item.min_content()); break;
-      case TrackSizing::Min::MaxContent: t.base = std::max(t.base, item.max_content()); break;
+      case TrackSizing::Min::MinContent: t.base = std::max(t.base, contributions.min_content(k)); break;
+      case TrackSizing::Min::MaxContent: t.base = std::max(t.base, contributions.max_content(k)); break;
       case TrackSizing::Min::Auto:
-        t.base = std::max(t.base, space.kind == AvailableSpace::Kind::Definite ? item.minimum() : item.min_content());
+        t.base = std::max(t.base, space.kind == AvailableSpace::Kind::Definite ? contributions.minimum(k)
+                                                                                : contributions.min_content(k));
         break;
       case TrackSizing::Min::Fixed: break;
     }
     float contribution = -1;
-    if (t.sizing.max == TrackSizing::Max::MinContent) contribution = item.min_content();
+    if (t.sizing.max == TrackSizing::Max::MinContent) contribution = contributions.min_content(k);
     else if (t.sizing.max == TrackSizing::Max::MaxContent || t.sizing.max == TrackSizing::Max::Auto)
-      contribution = item.max_content();
+      contribution = contributions.max_content(k);
     if (contribution >= 0) t.limit = t.limit == kInfinity ? contribution : std::max(t.limit, contribution);
     t.limit = std::max(t.limit, t.base);
   }
 
   // Items spanning several non-flexible tracks, shortest spans first.
-  std::vector<const TrackItem*> spanning;
-  for (const TrackItem& item : items) {
-    if (item.end - item.start > 1 && !crosses_flexible(tracks, item)) spanning.push_back(&item);
+  std::vector<std::size_t> spanning;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k].end - items[k].start > 1 && !crosses_flexible(tracks, items[k])) spanning.push_back(k);
   }
-  std::stable_sort(spanning.begin(), spanning.end(),
-                   [](const TrackItem* a, const TrackItem* b) { return a->end - a->start < b->end - b->start; });
-  for (const TrackItem* item : spanning) {
-    share(tracks, *item, item->min_content() - spanned(tracks, *item, gap, false), false, intrinsic_min);
-    share(tracks, *item, item->max_content() - spanned(tracks, *item, gap, false), false,
+  std::stable_sort(spanning.begin(), spanning.end(), [&](std::size_t a, std::size_t b) {
+    return items[a].end - items[a].start < items[b].end - items[b].start;
+  });
+  for (std::size_t k : spanning) {
+    const TrackItem& item = items[k];
+    share(tracks, item, contributions.min_content(k) - spanned(tracks, item, gap, false), false, intrinsic_min);
+    share(tracks, item, contributions.max_content(k) - spanned(tracks, item, gap, false), false,
           [](const Track& t) { return t.sizing.min == TrackSizing::Min::MaxContent; });
-    for (int k = item->start; k < item->end; ++k) tracks[k].limit = std::max(tracks[k].limit, tracks[k].base);
-    share(tracks, *item, item->max_content() - spanned(tracks, *item, gap, true), true, intrinsic_max);
+    for (int t = item.start; t < item.end; ++t) tracks[t].limit = std::max(tracks[t].limit, tracks[t].base);
+    share(tracks, item, contributions.max_content(k) - spanned(tracks, item, gap, true), true, intrinsic_max);
   }
 
   // Items crossing flexible tracks grow the flexible tracks' intrinsic minimums.
-  for (const TrackItem& item : items) {
-    if (!crosses_flexible(tracks, item)) continue;
-    const float extra = item.min_content() - spanned(tracks, item, gap, false);
-    if (extra <= 0) continue;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TrackItem& item = items[i];
     float flex = 0;
     int count = 0;
     for (int k = item.start; k < item.end; ++k) {
@@ -162,6 +164,9 @@ void size_tracks(std::vector<Track>& tracks, const std::vector<TrackItem>& items
         ++count;
       }
     }
+    if (count == 0) continue;
+    const float extra = contributions.min_content(i) - spanned(tracks, item, gap, false);
+    if (extra <= 0) continue;
     for (int k = item.start; k < item.end; ++k) {
       Track& t = tracks[k];
       if (!is_flexible(t) || !intrinsic_min(t)) continue;
@@ -204,9 +209,10 @@ void size_tracks(std::vector<Track>& tracks, const std::vector<TrackItem>& items
       for (const Track& t : tracks) {
         if (is_flexible(t)) fr = std::max(fr, t.sizing.max_value > 1 ? t.base / t.sizing.max_value : t.base);
       }
-      for (const TrackItem& item : items) {
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        const TrackItem& item = items[k];
         if (!crosses_flexible(tracks, item)) continue;
-        const float space_to_fill = item.max_content() - gap * static_cast<float>(item.end - item.start - 1);
+        const float space_to_fill = contributions.max_content(k) - gap * static_cast<float>(item.end - item.start - 1);
         fr = std::max(fr, fr_size(tracks, item.start, item.end, space_to_fill));
       }
     }

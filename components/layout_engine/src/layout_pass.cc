@@ -30,14 +30,13 @@ LayoutOutput LayoutPass::compute(std::uint32_t i, const LayoutInput& in) {
   LayoutOutput out = dispatch(i, in);
   CacheEntry entry{in.known, in.parent_size, in.available, in.sizing_mode,
                    in.need_baseline || in.run_mode == RunMode::PerformLayout, out};
-  // `dispatch` may have grown the node store's users; take the cache again.
-  NodeCache& c = node(i).cache;
   if (in.run_mode == RunMode::PerformLayout) {
-    c.final_layout = entry;
+    cache.final_layout = entry;
   } else {
-    c.measures[c.next_slot] = entry;
-    c.next_slot = static_cast<std::uint8_t>((c.next_slot + 1) % NodeCache::kMeasureSlots);
-    c.measure_count = std::max<std::uint8_t>(c.measure_count, c.next_slot == 0 ? NodeCache::kMeasureSlots : c.next_slot);
+    // The oldest answer makes room.
+    cache.measures[cache.next_slot] = entry;
+    cache.next_slot = static_cast<std::uint8_t>((cache.next_slot + 1) % NodeCache::kMeasureSlots);
+    if (cache.measure_count < NodeCache::kMeasureSlots) ++cache.measure_count;
   }
   return out;
 }

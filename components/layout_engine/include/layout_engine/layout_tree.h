@@ -80,9 +80,11 @@ struct CacheEntry {
   LayoutOutput output;
 };
 
-// Results of earlier layouts of one node under different constraints.
+// Results of earlier layouts of one node under different constraints. A
+// parent asks a child a handful of questions (min- and max-content, base and
+// cross sizes); more slots cost more memory traffic than they save.
 struct NodeCache {
-  static constexpr std::size_t kMeasureSlots = 8;
+  static constexpr std::size_t kMeasureSlots = 4;
   std::optional<CacheEntry> final_layout;
   CacheEntry measures[kMeasureSlots];
   std::uint8_t measure_count = 0;
