@@ -66,25 +66,18 @@ std::string check_case(const util::Json& c) {
   return {};
 }
 
-// Prints both sides of the cases named by LAYOUT_ORACLE_CASE (a prefix), to
-// look into a difference.
-TEST(LayoutOracle, PrintCase) {
-  const char* wanted = std::getenv("LAYOUT_ORACLE_CASE");
-  if (!wanted) GTEST_SKIP();
-  auto cases = util::json::read_file(fixture());
-  ASSERT_TRUE(cases.has_value());
-  for (const auto& c : (*cases)["cases"]) {
-    if (!c["name"].get<std::string>().starts_with(wanted)) continue;
-    OracleTree t;
-    build_oracle_tree(c["root"], t);
-    layout_oracle_tree(t, {AvailableSpace::definite(c["available"][0].get<float>()),
-                           AvailableSpace::definite(c["available"][1].get<float>())});
-    std::printf("%s %s\n", c["name"].get<std::string>().c_str(), util::json::to_compact(c["root"]).c_str());
-    for (std::size_t k = 0; k < t.preorder.size(); ++k) {
-      const Layout& l = t.tree.unrounded_layout(t.preorder[k]);
-      std::printf("  %2zu browser %-40s engine [%g,%g,%g,%g]\n", k, util::json::to_compact(c["boxes"][k]).c_str(),
-                  l.location.x, l.location.y, l.size.width, l.size.height);
-    }
+// Prints both sides of one case, to look into a difference: set
+// LAYOUT_ORACLE_CASE to the start of case names.
+void print_case(const util::Json& c) {
+  OracleTree t;
+  build_oracle_tree(c["root"], t);
+  layout_oracle_tree(t, {AvailableSpace::definite(c["available"][0].get<float>()),
+                         AvailableSpace::definite(c["available"][1].get<float>())});
+  std::printf("%s %s\n", c["name"].get<std::string>().c_str(), util::json::to_compact(c["root"]).c_str());
+  for (std::size_t k = 0; k < t.preorder.size(); ++k) {
+    const Layout& l = t.tree.unrounded_layout(t.preorder[k]);
+    std::printf("  %2zu browser %-40s engine [%g,%g,%g,%g]\n", k, util::json::to_compact(c["boxes"][k]).c_str(),
+                l.location.x, l.location.y, l.size.width, l.size.height);
   }
 }
 
@@ -103,10 +96,12 @@ TEST(LayoutOracle, MatchesRecordedBrowserBoxes) {
   auto cases = util::json::read_file(fixture());
   ASSERT_TRUE(cases.has_value()) << fixture();
   const std::set<std::string> known = known_differences();
+  const char* print = std::getenv("LAYOUT_ORACLE_CASE");
   int failed = 0, total = 0, matched = 0;
   for (const auto& c : (*cases)["cases"]) {
     ++total;
     const std::string name = c["name"].get<std::string>();
+    if (print && name.starts_with(print)) print_case(c);
     const std::string problem = check_case(c);
     if (known.contains(name)) {
       EXPECT_FALSE(problem.empty()) << name << " matches now: take it off the list of known differences";

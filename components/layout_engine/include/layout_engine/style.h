@@ -10,10 +10,22 @@
 // - an unset alignment (`std::nullopt`) is CSS `normal`: stretch for
 //   align-items and align-content, flex-start for justify-content in flex
 //   containers and start (stretching `auto` tracks) in grid containers;
-// - grid items are justified with stretch (CSS `normal`), rows and columns of
-//   the implicit grid are `auto`, auto placement is row-major and sparse;
+// - grid items are justified with stretch (CSS `normal`), baseline alignment
+//   in a grid counts as start, rows and columns of the implicit grid are
+//   `auto`, auto placement is row-major and sparse;
+// - a leaf has no baseline: baseline alignment uses its border box's bottom;
+//   across a column, baselines are the boxes' left edges;
 // - an absolutely positioned box's containing block is its parent's padding
-//   box (every box is a positioned ancestor).
+//   box (every box is a positioned ancestor); with auto insets it sits where
+//   it would in the flow (after its block siblings, as the only item of a
+//   flex line, at the start of a grid); between two insets it stretches
+//   unless its own `align_self` aligns it;
+// - a flex container sized by its content adds up its items' min- or
+//   max-content widths, each held to the item's flex basis on the side it
+//   cannot flex towards (a row), or takes the widest (a column, a wrapping
+//   row's min-content);
+// - a box whose height follows from its width through `aspect_ratio` grows
+//   to fit its content unless it has a min-height or is a scroll container.
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +35,7 @@
 
 namespace layout_engine {
 
-// A length, a percentage or nothing.
+// A length or a percentage (padding, gaps).
 struct LengthPercentage {
   enum class Kind : unsigned char { Length, Percent };
   Kind kind = Kind::Length;
