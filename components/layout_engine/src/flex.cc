@@ -42,8 +42,6 @@ struct FlexItem {
   // Margins in flex-relative terms.
   float m_main_start = 0, m_main_end = 0, m_cross_start = 0, m_cross_end = 0;
   bool a_main_start = false, a_main_end = false, a_cross_start = false, a_cross_end = false;
-  std::optional<float> first_baseline;
-  Size<float> final_size;
 };
 
 struct FlexLine {
@@ -564,14 +562,15 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       const float cross_pos = wrap_reverse ? inner_cross - cross_in_lines - it.target_cross : cross_in_lines;
       const Point<float> location = row ? Point<float>{content_origin.x + main_pos, content_origin.y + cross_pos}
                                         : Point<float>{content_origin.x + cross_pos, content_origin.y + main_pos};
-      it.final_size = row ? Size<float>{it.target_main, it.target_cross} : Size<float>{it.target_cross, it.target_main};
+      const Size<float> box = row ? Size<float>{it.target_main, it.target_cross}
+                                  : Size<float>{it.target_cross, it.target_main};
       if (!want_items) continue;
       LayoutInput q;
       q.run_mode = in.run_mode;
       q.need_baseline = true;
       q.parent_size = cb;
-      q.known = {it.final_size.width, it.final_size.height};
-      q.available = {AvailableSpace::definite(it.final_size.width), AvailableSpace::definite(it.final_size.height)};
+      q.known = {box.width, box.height};
+      q.available = {AvailableSpace::definite(box.width), AvailableSpace::definite(box.height)};
       const LayoutOutput out = compute(it.node, q);
       if (perform) {
         set_layout(it.node, location, out.size);
@@ -587,13 +586,12 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
     }
   }
   if (perform) {
-    const float inner_cross_final = inner_cross;
     layout_absolute_children(i, b, size, [&](std::size_t, std::uint32_t c, Size<float> outer) {
       const Style& cs = node(c).style;
       AlignItems align = cs.align_self ? *cs.align_self : s.align_items.value_or(AlignItems::FlexStart);
       align = flex_relative(align, wrap_reverse);
       const float main_free = inner_main - main_of(outer);
-      const float cross_free = inner_cross_final - cross_of(outer);
+      const float cross_free = inner_cross - cross_of(outer);
       float main_offset = 0;
       switch (justify) {
         case JustifyContent::FlexEnd: main_offset = main_free; break;
@@ -604,7 +602,7 @@ LayoutOutput LayoutPass::flex(std::uint32_t i, const LayoutInput& in) {
       }
       const float cross_offset = align_offset(align, cross_free);
       const float main_pos = reverse ? inner_main - main_offset - main_of(outer) : main_offset;
-      const float cross_pos = wrap_reverse ? inner_cross_final - cross_offset - cross_of(outer) : cross_offset;
+      const float cross_pos = wrap_reverse ? inner_cross - cross_offset - cross_of(outer) : cross_offset;
       return row ? Point<float>{content_origin.x + main_pos, content_origin.y + cross_pos}
                  : Point<float>{content_origin.x + cross_pos, content_origin.y + main_pos};
     });
