@@ -151,8 +151,9 @@ template <class T>
 struct ContentMask {
   Bounds<T> bounds{};
 
-  constexpr auto scale(float factor) const -> ContentMask<decltype(T{}.scale(factor))> {
-    return {bounds.scale(factor)};
+  constexpr auto scale(float factor) const {
+    auto scaled = bounds.scale(factor);
+    return ContentMask<decltype(scaled.origin.x)>{scaled};
   }
   constexpr bool operator==(const ContentMask&) const = default;
 };
