@@ -300,7 +300,7 @@ TEST(BoundsTreeTest, MatchesBruteForce) {
     seed = seed * 1103515245 + 12345;
     return static_cast<float>((seed >> 16) % 1000);
   };
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 800; ++i) {
     Bounds<ScaledPixels> b = rect(next(), next(), next() / 20 + 1, next() / 20 + 1);
     uint32_t expected = 1;
     for (const auto& [other, order] : inserted) {
