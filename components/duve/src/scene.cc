@@ -76,22 +76,47 @@ void Scene::replay(PaintOperationRange range, const Scene& previous) {
   }
 }
 
+// Sorts a list stably by draw order (sprites then by tile) while moving each
+// record once: positions are bucketed by order (orders are small numbers, at
+// most one per primitive), sprite buckets are ordered by tile, and the
+// records are gathered in that order.
+template <class T>
+void sort_by_order(std::vector<T>& list) {
+  auto tile = [](const T& p) {
+    if constexpr (kIsSprite<T>) {
+      return p.tile.tile_id;
+    } else {
+      return TileId{0};
+    }
+  };
+  auto in_order = [&](const T& a, const T& b) {
+    return a.order != b.order ? a.order < b.order : tile(a) < tile(b);
+  };
+  if (std::is_sorted(list.begin(), list.end(), in_order)) return;
+
+  DrawOrder max_order = 0;
+  for (const T& p : list) max_order = std::max(max_order, p.order);
+  std::vector<uint32_t> starts(static_cast<size_t>(max_order) + 2, 0);
+  for (const T& p : list) ++starts[p.order + 1];
+  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<uint32_t> positions(list.size());
+  std::vector<uint32_t> next = starts;
+  for (uint32_t i = 0; i < list.size(); ++i) positions[next[list[i].order]++] = i;
+  if constexpr (kIsSprite<T>) {
+    for (size_t order = 0; order + 1 < starts.size(); ++order) {
+      auto first = positions.begin() + starts[order], last = positions.begin() + starts[order + 1];
+      std::stable_sort(first, last, [&](uint32_t a, uint32_t b) { return tile(list[a]) < tile(list[b]); });
+    }
+  }
+
+  std::vector<T> sorted;
+  sorted.reserve(list.size());
+  for (uint32_t index : positions) sorted.push_back(std::move(list[index]));
+  list.swap(sorted);
+}
+
 void Scene::finish() {
-  std::apply(
-      [](auto&... lists) {
-        auto sort = [](auto& list) {
-          using T = typename std::decay_t<decltype(list)>::value_type;
-          if constexpr (kIsSprite<T>) {
-            std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) {
-              return a.order != b.order ? a.order < b.order : a.tile.tile_id < b.tile.tile_id;
-            });
-          } else {
-            std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.order < b.order; });
-          }
-        };
-        (sort(lists), ...);
-      },
-      lists_);
+  std::apply([](auto&... lists) { (sort_by_order(lists), ...); }, lists_);
 }
 
 std::optional<PrimitiveBatch> BatchIterator::next() {

@@ -291,7 +291,8 @@ TEST(BoundsTreeTest, ManyDisjointLeavesThenOneOverAll) {
   EXPECT_EQ(tree.insert(rect(72, 2, 1, 1)), 4u);
 }
 
-// Orders must match the brute-force rule whatever the insertion pattern.
+// Orders must match the brute-force rule whatever the insertion pattern,
+// including bounds far outside the window and across many cells.
 TEST(BoundsTreeTest, MatchesBruteForce) {
   BoundsTree tree;
   std::vector<std::pair<Bounds<ScaledPixels>, uint32_t>> inserted;
@@ -302,6 +303,12 @@ TEST(BoundsTreeTest, MatchesBruteForce) {
   };
   for (int i = 0; i < 800; ++i) {
     Bounds<ScaledPixels> b = rect(next(), next(), next() / 20 + 1, next() / 20 + 1);
+    switch (i % 50) {
+      case 0: b = rect(next() * 20, next() * 20 - 5000, next() * 30, 40); break;  // beyond the grid
+      case 1: b = rect(-next(), -next(), next() + 1, next() + 1); break;          // negative
+      case 2: b = rect(next() / 3, next() / 3, 700, 500); break;                   // many cells
+      default: break;
+    }
     uint32_t expected = 1;
     for (const auto& [other, order] : inserted) {
       if (!b.intersect(other).is_empty()) expected = std::max(expected, order + 1);

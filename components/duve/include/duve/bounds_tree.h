@@ -9,13 +9,18 @@
 //   tree.insert(a);   // 1
 //   tree.insert(b);   // 2 if b overlaps a, else 1
 //
-// Overlap is strict: bounds that only touch along an edge do not overlap. The
-// tree lives in the scene, only grows during a frame, and is emptied with it
-// (storage kept). Main thread only.
+// Overlap is strict: bounds that only touch along an edge do not overlap.
+//
+// Underneath is a grid of 64-pixel cells; each cell lists the bounds that
+// reach into it in paint order, each with the highest order listed up to it.
+// A search walks the cells under the new bounds from their newest entry back
+// and stops where nothing older can beat what it already found, which is
+// usually after the handful of primitives painted just before (a glyph stops
+// at its row's background). Bounds beyond the grid go to its border cells,
+// which stays correct, only slower. The tree lives in the scene, only grows
+// during a frame, and is emptied with it (storage kept). Main thread only.
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "duve/geometry.h"
@@ -25,32 +30,35 @@ namespace duve {
 
 class BoundsTree {
  public:
-  // Files the bounds as a new leaf and returns its order (at least 1).
+  // Files the bounds and returns their order (at least 1).
   uint32_t insert(const Bounds<ScaledPixels>& bounds);
   void clear();
 
  private:
-  static constexpr uint32_t kMaxChildren = 12;
+  static constexpr float kCellSize = 64.0f;
+  static constexpr int32_t kColumns = 128;
+  static constexpr int32_t kRows = 128;
 
-  struct Node {
+  struct Entry {
     Bounds<ScaledPixels> bounds;
-    uint32_t max_order = 0;
-    bool is_leaf = true;
-    uint8_t child_count = 0;
-    // Internal nodes: the child holding the highest order sits in the last
-    // used slot, so the search meets high orders first.
-    std::array<uint32_t, kMaxChildren> children{};
+    uint32_t order;
+    // The highest order of this entry and every older one in the cell.
+    uint32_t max_so_far;
   };
 
-  uint32_t find_max_overlapping_order(const Bounds<ScaledPixels>& bounds);
-  uint32_t push_internal(uint32_t a, uint32_t b);
-  void place(uint32_t leaf);
+  struct CellRange {
+    int32_t first_column, last_column, first_row, last_row;
+  };
 
-  std::optional<uint32_t> root_;
-  std::vector<Node> nodes_;
-  std::vector<uint32_t> search_stack_;
-  std::vector<uint32_t> insert_path_;
-  std::optional<uint32_t> max_leaf_;
+  static CellRange cells_under(const Bounds<ScaledPixels>& bounds);
+  uint32_t max_overlapping_order(const Bounds<ScaledPixels>& bounds, const CellRange& range) const;
+
+  // Row-major, grown a row at a time as bounds reach further down.
+  std::vector<std::vector<Entry>> cells_;
+  std::vector<uint32_t> used_cells_;
+  // The highest order filed so far and the bounds that got it.
+  uint32_t max_order_ = 0;
+  Bounds<ScaledPixels> max_bounds_;
 };
 
 }  // namespace duve

@@ -23,7 +23,8 @@ struct Vec {
 
   double dot(Vec o) const { return x * o.x + y * o.y; }
   double cross(Vec o) const { return x * o.y - y * o.x; }
-  double length() const { return std::hypot(x, y); }
+  // Coordinates come from 32-bit floats, so squaring cannot overflow a double.
+  double length() const { return std::sqrt(x * x + y * y); }
 };
 
 inline Vec lerp(Vec a, Vec b, double t) { return a + (b - a) * t; }
