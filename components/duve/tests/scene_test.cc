@@ -76,7 +76,11 @@ std::vector<BatchSummary> summarize(const Scene& scene) {
   return out;
 }
 
-constexpr size_t kShadow = 0, kQuad = 1, kPath = 2, kMono = 4, kHole = 8;
+constexpr size_t kind(PrimitiveKind k) { return static_cast<size_t>(k); }
+constexpr size_t kShadow = kind(PrimitiveKind::Shadow), kQuad = kind(PrimitiveKind::Quad),
+                 kPath = kind(PrimitiveKind::Path), kMono = kind(PrimitiveKind::MonochromeSprite),
+                 kHole = kind(PrimitiveKind::TransparentHole);
+static_assert(kHole + 1 == kPrimitiveKindCount);
 
 TEST(SceneInsert, ClippedAwayPrimitivesTakeNoDrawOrder) {
   Scene scene;
