@@ -38,6 +38,7 @@ std::optional<fs::path> exclude_file(const fs::path& worktree) {
     if (!line.starts_with("gitdir:")) continue;
     fs::path git_dir(std::string(trim(line.substr(7))));
     if (git_dir.is_relative()) git_dir = worktree / git_dir;
+    while (!git_dir.has_filename() && git_dir.has_relative_path()) git_dir = git_dir.parent_path();
     // A linked worktree's directory lives in <shared git dir>/worktrees/<name>.
     fs::path parent = git_dir.parent_path();
     if (parent.filename() == "worktrees") return parent.parent_path() / "info" / "exclude";
