@@ -19,6 +19,10 @@
 // coroutine's promise; awaiting them from any other coroutine type does not
 // compile.
 //
+// A coroutine lambda keeps its captures in the lambda object, not in the
+// coroutine: whoever calls one must keep the lambda alive until its task is
+// done. The executors' `spawn` does that for the lambdas it is given.
+//
 // Never write a lambda (or any aggregate temporary) inside a statement that
 // contains co_await: g++ 12 destroys such temporaries twice. Name the lambda
 // in a statement of its own; tools/lint_coroutine_temporaries.py checks this.
