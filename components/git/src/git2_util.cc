@@ -150,4 +150,12 @@ bool is_valid_branch_ref_name(std::string_view name) {
   return git_reference_name_is_valid(&valid, full.c_str()) == 0 && valid;
 }
 
+util::Result<Git2Ptr<git_repository>> open_repo_plain(const std::filesystem::path& repo_path) {
+  ensure_libgit2();
+  git_repository* repo = nullptr;
+  int rc = git_repository_open(&repo, repo_path.c_str());
+  if (rc < 0) return util::fail(lib_error(rc, fmt::format("failed to open repo at {}", repo_path.string())));
+  return Git2Ptr<git_repository>(repo);
+}
+
 }  // namespace qz_git

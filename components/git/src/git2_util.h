@@ -73,4 +73,8 @@ std::optional<std::filesystem::path> work_dir(git_repository* repo);
 // refs/heads/<name> passes libgit2's reference-name rules.
 bool is_valid_branch_ref_name(std::string_view name);
 
+// Opens the repository at exactly `repo_path` (no upward search); errors
+// "failed to open repo at {repo_path}".
+util::Result<Git2Ptr<git_repository>> open_repo_plain(const std::filesystem::path& repo_path);
+
 }  // namespace qz_git
