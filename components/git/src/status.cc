@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "git/diff.h"
 #include "git/repo.h"
 #include "git2_util.h"
 #include "safe_paths.h"
@@ -34,21 +34,6 @@ StagedStatus staged_of(unsigned flags) {
   if (flags & GIT_STATUS_INDEX_DELETED) return StagedStatus::Deleted;
   if (flags & GIT_STATUS_INDEX_RENAMED) return StagedStatus::Renamed;
   return StagedStatus::None;
-}
-
-// Paths the index marks skip-worktree (a sparse checkout). This libgit2 does
-// not know the flag and reports such files as deleted in the work tree.
-std::unordered_set<std::string> skip_worktree_paths(git_repository* repo) {
-  std::unordered_set<std::string> out;
-  git_index* index = nullptr;
-  if (git_repository_index(&index, repo) < 0) return out;
-  Git2Ptr<git_index> owned(index);
-  size_t n = git_index_entrycount(index);
-  for (size_t i = 0; i < n; ++i) {
-    const git_index_entry* e = git_index_get_byindex(index, i);
-    if (e && (e->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) out.insert(e->path);
-  }
-  return out;
 }
 
 enum class IgnoreAnswer { Ignored, NotIgnored, Unknown };
@@ -157,7 +142,7 @@ util::Result<std::vector<FileStatus>> GitRepo::all_status() const {
   size_t count = git_status_list_entrycount(raw_list);
   std::vector<FileStatus> out;
   out.reserve(count);
-  std::optional<std::unordered_set<std::string>> sparse;
+  std::optional<SparsePaths> sparse;  // skip-worktree files of a sparse checkout
   for (size_t i = 0; i < count; ++i) {
     const git_status_entry* e = git_status_byindex(raw_list, i);
     const git_diff_delta* delta = e->head_to_index ? e->head_to_index : e->index_to_workdir;
@@ -165,7 +150,7 @@ util::Result<std::vector<FileStatus>> GitRepo::all_status() const {
     std::string path = raw_path && util::utf8::is_valid(raw_path) ? raw_path : "";
     unsigned flags = e->status;
     if (flags & GIT_STATUS_WT_DELETED) {
-      if (!sparse) sparse = skip_worktree_paths(repo_);
+      if (!sparse) sparse = sparse_checkout_paths(repo_);
       if (raw_path && sparse->contains(raw_path)) {
         flags &= ~unsigned(GIT_STATUS_WT_DELETED);
         if (flags == 0) continue;
