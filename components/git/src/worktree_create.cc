@@ -16,6 +16,7 @@
 #include "git/worktree_ops.h"
 #include "config_util.h"
 #include "git2_util.h"
+#include "worktree_add.h"
 #include "safe_paths.h"
 #include "util/fs.h"
 #include "util/log.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr const char* kLogTarget = "qz_git::worktree_ops";
 
-bool exists_no_follow(const fs::path& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 util::Result<void> create_parent_dir(const fs::path& worktree_path) {
   fs::path parent = worktree_path.parent_path();
   if (parent.empty()) return {};
@@ -42,44 +38,6 @@ util::Result<void> create_parent_dir(const fs::path& worktree_path) {
     return util::fail(util::Error::from_errno(parent.string(), ec.value())
                           .context(fmt::format("failed to create worktree parent dir {}", parent.string())));
   }
-  return {};
-}
-
-// libgit2 checks files out without running configured filter drivers; say so
-// where it matters instead of leaving the user to wonder about pointer files.
-void warn_about_filter_drivers(git_repository* repo, const fs::path& worktree_path) {
-  auto names = configured_filter_drivers(repo);
-  if (!names.empty()) {
-    std::string drivers;
-    for (const auto& n : names) drivers += (drivers.empty() ? "" : ", ") + n;
-    QZ_LOG_TARGET(util::log::Level::Warn, kLogTarget,
-                  "worktree {} was checked out without the filter driver(s) {}; files they manage are as stored in "
-                  "the repository",
-                  worktree_path.string(), drivers);
-  }
-}
-
-// Adds the worktree with libgit2. A failed add can leave its administrative
-// folder (and the worktree folder) behind, which would block the next
-// attempt under the same name; what this call created is removed again.
-util::Result<void> add_worktree(git_repository* repo, const std::string& admin_name, const fs::path& worktree_path,
-                                git_reference* ref) {
-  fs::path admin_dir = git_dir(repo) / "worktrees" / admin_name;
-  bool admin_existed = exists_no_follow(admin_dir);
-  bool path_existed = exists_no_follow(worktree_path);
-  git_worktree_add_options opts;
-  git_worktree_add_options_init(&opts, GIT_WORKTREE_ADD_OPTIONS_VERSION);
-  opts.ref = ref;
-  git_worktree* wt = nullptr;
-  int rc = git_worktree_add(&wt, repo, admin_name.c_str(), worktree_path.c_str(), &opts);
-  if (rc < 0) {
-    util::Error error = lib_error(rc, fmt::format("failed to create worktree at {}", worktree_path.string()));
-    if (!admin_existed) (void)remove_no_follow(admin_dir);
-    if (!path_existed) (void)remove_no_follow(worktree_path);
-    return util::fail(std::move(error));
-  }
-  git_worktree_free(wt);
-  warn_about_filter_drivers(repo, worktree_path);
   return {};
 }
 
