@@ -4,9 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "diff_options.h"
 #include "git/repo.h"
 #include "git2_util.h"
+#include "parallel_workdir.h"
 #include "util/fs.h"
 #include "util/utf8.h"
 
@@ -75,6 +79,88 @@ SparsePaths sparse_paths_for(git_repository* repo, git_diff* diff) {
     if (git_diff_get_delta(diff, i)->status == GIT_DELTA_DELETED) return sparse_checkout_paths(repo);
   }
   return {};
+}
+
+
+Git2Ptr<git_tree> lookup_tree(git_repository* repo, const std::optional<git_oid>& id) {
+  if (!id) return nullptr;
+  git_tree* tree = nullptr;
+  if (git_tree_lookup(&tree, repo, &*id) < 0) return nullptr;
+  return Git2Ptr<git_tree>(tree);
+}
+
+// Insertions and deletions of a work-tree diff, untracked files counted
+// from disk.
+util::Result<std::pair<uint64_t, uint64_t>> stats_of(git_repository* repo, git_diff* diff, const fs::path& workdir) {
+  SparsePaths sparse = sparse_paths_for(repo, diff);
+  size_t n = git_diff_num_deltas(diff);
+  uint64_t insertions = 0, deletions = 0;
+  if (sparse.empty()) {
+    git_diff_stats* stats = nullptr;
+    int rc = git_diff_get_stats(&stats, diff);
+    if (rc < 0) return util::fail(lib_error(rc, "failed to get diff stats"));
+    insertions = git_diff_stats_insertions(stats);
+    deletions = git_diff_stats_deletions(stats);
+    git_diff_stats_free(stats);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const git_diff_delta* d = git_diff_get_delta(diff, i);
+      if (skipped_as_sparse(d, &sparse)) continue;
+      git_patch* patch = nullptr;
+      if (git_patch_from_diff(&patch, diff, i) == 0 && patch) {
+        auto [a, r] = patch_stats(patch);
+        insertions += a;
+        deletions += r;
+        git_patch_free(patch);
+      }
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff, i);
+    if (d->status == GIT_DELTA_UNTRACKED && d->new_file.path) {
+      insertions += untracked_lines(workdir / d->new_file.path, kUntrackedStatsLimit);
+    }
+  }
+  return std::pair(insertions, deletions);
+}
+
+// tree -> work tree through `index`, as libgit2's own tree-to-work-tree
+// diff does it, but with an index that is never reloaded underneath a
+// shared reader.
+util::Result<Git2Ptr<git_diff>> tree_to_workdir_through(git_repository* repo, git_tree* tree, git_index* index,
+                                                        const git_diff_options& opts) {
+  git_diff* staged = nullptr;
+  QZ_TRY(check(git_diff_tree_to_index(&staged, repo, tree, index, &opts)));
+  Git2Ptr<git_diff> result(staged);
+  git_diff* unstaged = nullptr;
+  QZ_TRY(check(git_diff_index_to_workdir(&unstaged, repo, index, &opts)));
+  Git2Ptr<git_diff> owned(unstaged);
+  QZ_TRY(check(git_diff_merge(result.get(), unstaged)));
+  return result;
+}
+
+using MakeDiff = std::function<util::Result<Git2Ptr<git_diff>>(git_repository*, git_index*, const git_diff_options&)>;
+
+// Per-file counts of a work-tree diff computed in parts over threads,
+// merged in path order.
+util::Result<std::vector<CommitFile>> split_commit_files(git_repository* repo, const SplitPlan& plan,
+                                                         const OptionalPath& workdir, const char* context,
+                                                         const MakeDiff& make) {
+  std::vector<std::vector<CommitFile>> parts(plan.split.groups.size());
+  auto done = run_workdir_split(repo, plan.index.get(), plan.split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
+    PrefixOptions o(workdir_diff_options(), prefix);
+    auto diff = QZ_TRY(make(r, ix, o.opts));
+    SparsePaths sparse = sparse_paths_for(r, diff.get());
+    for (auto& f : collect_commit_files(diff.get(), workdir, &sparse)) parts[g].push_back(std::move(f));
+    return {};
+  });
+  if (!done) return util::fail(std::move(done.error()).context(context));
+  std::vector<CommitFile> out;
+  for (auto& part : parts) {
+    for (auto& f : part) out.push_back(std::move(f));
+  }
+  std::sort(out.begin(), out.end(), [](const CommitFile& a, const CommitFile& b) { return a.file < b.file; });
+  return out;
 }
 
 }  // namespace
@@ -151,6 +237,16 @@ qz_git_types::DiffEntriesAndStats collect_diff_entries(git_diff* diff, const Opt
 }
 
 util::Result<std::vector<CommitFile>> diff_file_stats(git_repository* repo, git_tree* tree, const OptionalPath& workdir) {
+  if (workdir) {
+    if (auto plan = plan_split(repo, *workdir)) {
+      std::optional<git_oid> tree_id;
+      if (tree) tree_id = *git_tree_id(tree);
+      return split_commit_files(repo, *plan, workdir, "failed to compute diff",
+                                [&](git_repository* r, git_index* ix, const git_diff_options& o) {
+                                  return tree_to_workdir_through(r, lookup_tree(r, tree_id).get(), ix, o);
+                                });
+    }
+  }
   auto diff = QZ_TRY(tree_to_workdir(repo, tree, "failed to compute diff"));
   SparsePaths sparse = sparse_paths_for(repo, diff.get());
   return collect_commit_files(diff.get(), workdir, &sparse);
@@ -161,6 +257,16 @@ util::Result<std::vector<CommitFile>> diff_file_stats_index_to_workdir(git_repos
   int rc = git_repository_index(&index, repo);
   if (rc < 0) return util::fail(lib_error(rc, "failed to get index"));
   Git2Ptr<git_index> owned(index);
+  if (workdir) {
+    if (auto plan = plan_split(repo, *workdir)) {
+      return split_commit_files(repo, *plan, workdir, "failed to compute index-to-workdir diff",
+                                [](git_repository* r, git_index* ix, const git_diff_options& o) -> util::Result<Git2Ptr<git_diff>> {
+                                  git_diff* diff = nullptr;
+                                  QZ_TRY(check(git_diff_index_to_workdir(&diff, r, ix, &o)));
+                                  return Git2Ptr<git_diff>(diff);
+                                });
+    }
+  }
   git_diff_options opts = workdir_diff_options();
   git_diff* diff = nullptr;
   rc = git_diff_index_to_workdir(&diff, repo, index, &opts);
@@ -171,38 +277,28 @@ util::Result<std::vector<CommitFile>> diff_file_stats_index_to_workdir(git_repos
 }
 
 util::Result<std::pair<uint64_t, uint64_t>> diff_stats_only(git_repository* repo, git_tree* tree, const fs::path& workdir) {
+  if (auto plan = plan_split(repo, workdir)) {
+    std::optional<git_oid> tree_id;
+    if (tree) tree_id = *git_tree_id(tree);
+    std::vector<std::pair<uint64_t, uint64_t>> totals(plan->split.groups.size());
+    auto done = run_workdir_split(repo, plan->index.get(), plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
+      PrefixOptions o(workdir_diff_options(), prefix);
+      auto diff = QZ_TRY(tree_to_workdir_through(r, lookup_tree(r, tree_id).get(), ix, o.opts));
+      auto [ins, del] = QZ_TRY(stats_of(r, diff.get(), workdir));
+      totals[g].first += ins;
+      totals[g].second += del;
+      return {};
+    });
+    if (!done) return util::fail(std::move(done.error()).context("failed to compute diff"));
+    std::pair<uint64_t, uint64_t> sum{0, 0};
+    for (auto [a, b] : totals) {
+      sum.first += a;
+      sum.second += b;
+    }
+    return sum;
+  }
   auto diff = QZ_TRY(tree_to_workdir(repo, tree, "failed to compute diff"));
-  SparsePaths sparse = sparse_paths_for(repo, diff.get());
-  size_t n = git_diff_num_deltas(diff.get());
-
-  uint64_t insertions = 0, deletions = 0;
-  if (sparse.empty()) {
-    git_diff_stats* stats = nullptr;
-    int rc = git_diff_get_stats(&stats, diff.get());
-    if (rc < 0) return util::fail(lib_error(rc, "failed to get diff stats"));
-    insertions = git_diff_stats_insertions(stats);
-    deletions = git_diff_stats_deletions(stats);
-    git_diff_stats_free(stats);
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
-      if (skipped_as_sparse(d, &sparse)) continue;
-      git_patch* patch = nullptr;
-      if (git_patch_from_diff(&patch, diff.get(), i) == 0 && patch) {
-        auto [a, r] = patch_stats(patch);
-        insertions += a;
-        deletions += r;
-        git_patch_free(patch);
-      }
-    }
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
-    if (d->status == GIT_DELTA_UNTRACKED && d->new_file.path) {
-      insertions += untracked_lines(workdir / d->new_file.path, kUntrackedStatsLimit);
-    }
-  }
-  return std::pair(insertions, deletions);
+  return stats_of(repo, diff.get(), workdir);
 }
 
 util::Result<qz_git_types::DiffEntriesAndStats> diff_entries_and_stats(git_repository* repo, git_tree* tree,

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "git/diff.h"
 #include "git/repo.h"
 #include "git2_util.h"
+#include "parallel_workdir.h"
 #include "safe_paths.h"
 #include "util/process.h"
 #include "util/utf8.h"
@@ -128,9 +130,92 @@ util::Result<void> write_index(git_index* index) {
   return {};
 }
 
+// HEAD -> index and index -> work tree as status flags per path, the work
+// tree side split over threads (large repositories only).
+std::optional<util::Result<std::map<std::string, unsigned>>> split_status_flags(git_repository* repo,
+                                                                               const fs::path& workdir) {
+  auto plan = plan_split(repo, workdir);
+  if (!plan) return std::nullopt;
+  std::map<std::string, unsigned> flags;
+  git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+  opts.flags |= GIT_DIFF_INCLUDE_TYPECHANGE;
+  git_index* index = plan->index.get();
+  auto tree = head_tree(repo);
+  git_diff* staged = nullptr;
+  if (int rc = git_diff_tree_to_index(&staged, repo, tree.get(), index, &opts); rc < 0) {
+    return util::fail(lib_error(rc, "failed to get repo status"));
+  }
+  Git2Ptr<git_diff> owned_staged(staged);
+  for (size_t i = 0, n = git_diff_num_deltas(staged); i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(staged, i);
+    const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
+    switch (d->status) {
+      case GIT_DELTA_ADDED: flags[path] |= GIT_STATUS_INDEX_NEW; break;
+      case GIT_DELTA_DELETED: flags[path] |= GIT_STATUS_INDEX_DELETED; break;
+      case GIT_DELTA_MODIFIED: flags[path] |= GIT_STATUS_INDEX_MODIFIED; break;
+      case GIT_DELTA_RENAMED: flags[path] |= GIT_STATUS_INDEX_RENAMED; break;
+      case GIT_DELTA_TYPECHANGE: flags[path] |= GIT_STATUS_INDEX_TYPECHANGE; break;
+      case GIT_DELTA_CONFLICTED: flags[path] |= GIT_STATUS_CONFLICTED; break;
+      default: break;
+    }
+  }
+
+  git_diff_options wd_opts = opts;
+  wd_opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+  std::vector<std::vector<std::pair<std::string, unsigned>>> parts(plan->split.groups.size());
+  auto done = run_workdir_split(repo, index, plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
+    PrefixOptions o(wd_opts, prefix);
+    git_diff* diff = nullptr;
+    if (int rc = git_diff_index_to_workdir(&diff, r, ix, &o.opts); rc < 0) return util::fail(lib_error(rc));
+    Git2Ptr<git_diff> owned(diff);
+    for (size_t i = 0, n = git_diff_num_deltas(diff); i < n; ++i) {
+      const git_diff_delta* d = git_diff_get_delta(diff, i);
+      const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
+      unsigned f = 0;
+      switch (d->status) {
+        case GIT_DELTA_MODIFIED: f = GIT_STATUS_WT_MODIFIED; break;
+        case GIT_DELTA_DELETED: f = GIT_STATUS_WT_DELETED; break;
+        case GIT_DELTA_ADDED:
+        case GIT_DELTA_UNTRACKED: f = GIT_STATUS_WT_NEW; break;
+        case GIT_DELTA_TYPECHANGE: f = GIT_STATUS_WT_TYPECHANGE; break;
+        case GIT_DELTA_UNREADABLE: f = GIT_STATUS_WT_UNREADABLE; break;
+        case GIT_DELTA_CONFLICTED: f = GIT_STATUS_CONFLICTED; break;
+        default: continue;
+      }
+      parts[g].emplace_back(path, f);
+    }
+    return {};
+  });
+  if (!done) return util::fail(std::move(done.error()).context("failed to get repo status"));
+  for (auto& part : parts) {
+    for (auto& [path, f] : part) flags[path] |= f;
+  }
+  return flags;
+}
+
 }  // namespace
 
 util::Result<std::vector<FileStatus>> GitRepo::all_status() const {
+  if (auto wd = work_dir()) {
+    if (auto split = split_status_flags(repo_, *wd)) {
+      auto flags = QZ_TRY(std::move(*split));
+      std::vector<FileStatus> out;
+      out.reserve(flags.size());
+      std::optional<SparsePaths> sparse;
+      for (auto [path, f] : flags) {
+        if (f & GIT_STATUS_WT_DELETED) {
+          if (!sparse) sparse = sparse_checkout_paths(repo_);
+          if (sparse->contains(path)) {
+            f &= ~unsigned(GIT_STATUS_WT_DELETED);
+            if (f == 0) continue;
+          }
+        }
+        out.push_back({util::utf8::is_valid(path) ? path : "", staged_of(f), working_of(f)});
+      }
+      correct_top_level_links(repo_, *wd, out);
+      return out;
+    }
+  }
   git_status_options opts = GIT_STATUS_OPTIONS_INIT;
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
