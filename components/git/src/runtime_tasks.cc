@@ -256,7 +256,7 @@ void GitRuntime::fire_fs_detail(FsDetailTask& task) {
 
 // --- Hunk requests -------------------------------------------------------------------
 
-class GitRuntime::HunkRequest : public std::enable_shared_from_this<HunkRequest> {
+class GitRuntime::HunkRequest {
  public:
   std::unique_ptr<AsyncSemaphore::Ticket> ticket;
   AsyncSemaphore::Permit permit;
