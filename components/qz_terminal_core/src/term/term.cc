@@ -1,0 +1,1043 @@
+#include "qz_terminal_core/term/term.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "char_width.h"
+#include "csi_params.h"
+#include "parser.h"
+#include "util/utf8.h"
+
+namespace qz_terminal_core::term {
+
+namespace {
+
+constexpr size_t kMaxZeroWidthPerCell = 16;
+
+// DEC special graphics for bytes 0x5F to 0x7E.
+constexpr char32_t kLineDrawing[] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+
+size_t max_string_bytes(const Config& config) {
+  // Room for a base64 clipboard payload of the allowed size.
+  return std::max<size_t>(64 * 1024, config.max_clipboard_store_bytes / 3 * 4 + 64);
+}
+
+Config sanitized(Config config) {
+  config.scrolling_history = std::min(config.scrolling_history, kMaxScrollingHistory);
+  return config;
+}
+
+}  // namespace
+
+uint16_t WindowSize::pixel_width() const {
+  uint32_t w = uint32_t{columns} * cell_width;
+  return w > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(w);
+}
+
+uint16_t WindowSize::pixel_height() const {
+  uint32_t h = uint32_t{lines} * cell_height;
+  return h > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(h);
+}
+
+Term::Term(const Config& config, GridSize size, EventListener& listener)
+    : config_(sanitized(config)),
+      listener_(listener),
+      parser_(std::make_unique<Parser>(max_string_bytes(config_))),
+      primary_(size, config_.scrolling_history),
+      alt_(size, 0),
+      active_(&primary_),
+      scroll_bottom_(size.lines) {
+  tabs_.assign(size.columns, false);
+  for (size_t i = 8; i < tabs_.size(); i += 8) tabs_[i] = true;
+  std::string_view chars = config_.semantic_escape_chars;
+  while (!chars.empty()) {
+    auto d = util::utf8::decode(chars);
+    semantic_chars_.push_back(d.scalar);
+    chars.remove_prefix(d.length);
+  }
+  if (config_.default_cursor_style.blinking) mode_ |= mode::kBlinkingCursor;
+}
+
+Term::~Term() = default;
+
+void Term::advance(std::string_view bytes) {
+  parser_->advance(*this, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+Cell Term::blank_cell() const {
+  Cell blank;
+  blank.bg = cursor_.tmpl.bg;
+  return blank;
+}
+
+void Term::invalidate_selection_on(int32_t line) {
+  if (!selection_) return;
+  int32_t a = selection_->start.point.line;
+  int32_t b = selection_->end.point.line;
+  if (line >= std::min(a, b) && line <= std::max(a, b)) selection_.reset();
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+// Overwriting half of a wide character clears its other half.
+void fix_wide_overlap(Row& row, size_t column, size_t width, const Cell& blank) {
+  size_t columns = row.size();
+  if (column > 0 && row[column].has_flag(flags::kWideCharSpacer)) {
+    Cell& wide = row[column - 1];
+    wide.c = U' ';
+    wide.flags &= static_cast<uint16_t>(~flags::kWideChar);
+  }
+  size_t last = column + width - 1;
+  if (last + 1 < columns && row[last].has_flag(flags::kWideChar)) {
+    Cell& spacer = row[last + 1];
+    spacer = blank;
+  }
+}
+
+}  // namespace
+
+void Term::wrapline() {
+  if (!(mode_ & mode::kLineWrap)) return;
+  Row& row = active_->row(cursor_.point.line);
+  row.cells.back().flags |= flags::kWrapline;
+  linefeed();
+  cursor_.point.column = 0;
+  cursor_.input_needs_wrap = false;
+}
+
+void Term::print(char32_t c) {
+  if (cursor_.charsets.line_drawing[cursor_.charsets.active] && c >= 0x5F && c <= 0x7E) c = kLineDrawing[c - 0x5F];
+  int width = char_width(c);
+  if (width == 0) {
+    Point p = cursor_.point;
+    if (!cursor_.input_needs_wrap) {
+      if (p.column == 0) return;
+      --p.column;
+      if (p.column > 0 && active_->cell(p).has_flag(flags::kWideCharSpacer)) --p.column;
+    }
+    Row& row = active_->row(p.line);
+    CellExtra& extra = row.own_extra(row[p.column]);
+    if (extra.zerowidth.size() < kMaxZeroWidthPerCell) extra.zerowidth.push_back(c);
+    return;
+  }
+  last_printed_ = c;
+  write_cell(c, width);
+}
+
+void Term::write_cell(char32_t c, int width) {
+  if (cursor_.input_needs_wrap) wrapline();
+  const uint16_t columns = active_->columns();
+  if (width == 2) {
+    if (columns < 2) return;
+    if (cursor_.point.column + 1 >= columns) {
+      if (!(mode_ & mode::kLineWrap)) return;
+      Row& row = active_->row(cursor_.point.line);
+      Cell spacer = blank_cell();
+      spacer.flags = flags::kLeadingWideCharSpacer;
+      fix_wide_overlap(row, columns - 1, 1, blank_cell());
+      row[columns - 1] = spacer;
+      wrapline();
+    }
+  }
+  invalidate_selection_on(cursor_.point.line);
+  Row& row = active_->row(cursor_.point.line);
+  size_t column = cursor_.point.column;
+  if (mode_ & mode::kInsert) {
+    size_t w = static_cast<size_t>(width);
+    if (column + w < columns) {
+      std::move_backward(row.cells.begin() + static_cast<ptrdiff_t>(column),
+                         row.cells.end() - static_cast<ptrdiff_t>(w), row.cells.end());
+    }
+  }
+  fix_wide_overlap(row, column, static_cast<size_t>(width), blank_cell());
+  Cell cell = cursor_.tmpl;
+  cell.c = c;
+  cell.extra = cursor_.tmpl_extra.empty() ? 0 : row.add_extra(cursor_.tmpl_extra);
+  if (width == 2) {
+    cell.flags |= flags::kWideChar;
+    row[column] = cell;
+    Cell spacer = cell;
+    spacer.c = U' ';
+    spacer.flags = static_cast<uint16_t>((cell.flags & ~flags::kWideChar) | flags::kWideCharSpacer);
+    row[column + 1] = spacer;
+  } else {
+    row[column] = cell;
+  }
+  if (column + static_cast<size_t>(width) < columns) {
+    cursor_.point.column = static_cast<uint32_t>(column + static_cast<size_t>(width));
+  } else {
+    cursor_.point.column = columns - 1;
+    cursor_.input_needs_wrap = (mode_ & mode::kLineWrap) != 0;
+  }
+}
+
+void Term::print_ascii(const char* text, size_t length) {
+  if (cursor_.charsets.line_drawing[cursor_.charsets.active] || (mode_ & (mode::kInsert)) ||
+      !(mode_ & mode::kLineWrap)) {
+    for (size_t i = 0; i < length; ++i) print(static_cast<unsigned char>(text[i]));
+    return;
+  }
+  last_printed_ = static_cast<unsigned char>(text[length - 1]);
+  const uint16_t columns = active_->columns();
+  while (length > 0) {
+    if (cursor_.input_needs_wrap) wrapline();
+    invalidate_selection_on(cursor_.point.line);
+    Row& row = active_->row(cursor_.point.line);
+    size_t column = cursor_.point.column;
+    size_t count = std::min<size_t>(length, columns - column);
+    fix_wide_overlap(row, column, count, blank_cell());
+    Cell cell = cursor_.tmpl;
+    cell.extra = cursor_.tmpl_extra.empty() ? 0 : row.add_extra(cursor_.tmpl_extra);
+    Cell* out = row.cells.data() + column;
+    for (size_t i = 0; i < count; ++i) {
+      cell.c = static_cast<unsigned char>(text[i]);
+      out[i] = cell;
+    }
+    text += count;
+    length -= count;
+    column += count;
+    if (column >= columns) {
+      cursor_.point.column = columns - 1;
+      cursor_.input_needs_wrap = true;
+    } else {
+      cursor_.point.column = static_cast<uint32_t>(column);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- movement
+
+void Term::on_history_push(size_t count) {
+  if (count == 0) return;
+  if (selection_) {
+    int32_t top = active_->topmost_line();
+    selection_->start.point.line -= static_cast<int32_t>(count);
+    selection_->end.point.line -= static_cast<int32_t>(count);
+    if (std::min(selection_->start.point.line, selection_->end.point.line) < top) selection_.reset();
+  }
+  if (display_offset_ > 0) display_offset_ = std::min(display_offset_ + count, active_->history_size());
+}
+
+void Term::scroll_up_region(size_t count) {
+  bool full = scroll_top_ == 0 && scroll_bottom_ == active_->screen_lines();
+  size_t pushed = active_->scroll_up(scroll_top_, scroll_bottom_, count, blank_cell(), active_ == &primary_);
+  if (pushed > 0) {
+    on_history_push(pushed);
+  } else if (selection_) {
+    if (full) {
+      selection_.reset();
+    } else {
+      for (int32_t l = scroll_top_; l < scroll_bottom_ && selection_; ++l) invalidate_selection_on(l);
+    }
+  }
+}
+
+void Term::scroll_down_region(size_t count) {
+  for (int32_t l = scroll_top_; l < scroll_bottom_ && selection_; ++l) invalidate_selection_on(l);
+  active_->scroll_down(scroll_top_, scroll_bottom_, count, blank_cell());
+}
+
+void Term::linefeed() {
+  cursor_.input_needs_wrap = false;
+  int32_t next = cursor_.point.line + 1;
+  if (next == scroll_bottom_) {
+    scroll_up_region(1);
+  } else if (next < active_->screen_lines()) {
+    cursor_.point.line = next;
+  }
+}
+
+void Term::reverse_index() {
+  cursor_.input_needs_wrap = false;
+  if (cursor_.point.line == scroll_top_) {
+    scroll_down_region(1);
+  } else if (cursor_.point.line > 0) {
+    --cursor_.point.line;
+  }
+}
+
+void Term::carriage_return() {
+  cursor_.point.column = 0;
+  cursor_.input_needs_wrap = false;
+}
+
+void Term::goto_line(int32_t line) {
+  int32_t top = 0;
+  int32_t bottom = active_->screen_lines() - 1;
+  if (mode_ & mode::kOrigin) {
+    line += scroll_top_;
+    top = scroll_top_;
+    bottom = scroll_bottom_ - 1;
+  }
+  cursor_.point.line = std::clamp(line, top, bottom);
+  cursor_.input_needs_wrap = false;
+}
+
+void Term::goto_column(int32_t column) {
+  cursor_.point.column = static_cast<uint32_t>(std::clamp(column, 0, active_->columns() - 1));
+  cursor_.input_needs_wrap = false;
+}
+
+void Term::goto_point(int32_t line, int32_t column) {
+  goto_line(line);
+  goto_column(column);
+}
+
+void Term::put_tab(int count) {
+  const uint32_t last = active_->columns() - 1u;
+  while (count-- > 0 && cursor_.point.column < last) {
+    do {
+      ++cursor_.point.column;
+    } while (cursor_.point.column < last && !tabs_[cursor_.point.column]);
+  }
+}
+
+void Term::move_backward_tabs(int count) {
+  while (count-- > 0 && cursor_.point.column > 0) {
+    do {
+      --cursor_.point.column;
+    } while (cursor_.point.column > 0 && !tabs_[cursor_.point.column]);
+  }
+  cursor_.input_needs_wrap = false;
+}
+
+// ---------------------------------------------------------------- erasing
+
+void Term::clear_line_range(int32_t line, uint32_t from, uint32_t to) {
+  Row& row = active_->row(line);
+  to = std::min<uint32_t>(to, static_cast<uint32_t>(row.size()));
+  if (from >= to) return;
+  invalidate_selection_on(line);
+  Cell blank = blank_cell();
+  fix_wide_overlap(row, from, to - from, blank);
+  std::fill(row.cells.begin() + from, row.cells.begin() + to, blank);
+}
+
+void Term::clear_screen(int which) {
+  const uint32_t columns = active_->columns();
+  const int32_t lines = active_->screen_lines();
+  Point c = cursor_.point;
+  switch (which) {
+    case 0:
+      clear_line_range(c.line, c.column, columns);
+      for (int32_t l = c.line + 1; l < lines; ++l) clear_line_range(l, 0, columns);
+      break;
+    case 1:
+      for (int32_t l = 0; l < c.line; ++l) clear_line_range(l, 0, columns);
+      clear_line_range(c.line, 0, c.column + 1);
+      break;
+    case 2:
+      for (int32_t l = 0; l < lines; ++l) clear_line_range(l, 0, columns);
+      break;
+    case 3:
+      if (active_ == &primary_ && primary_.history_size() > 0) {
+        primary_.clear_history();
+        display_offset_ = 0;
+        selection_.reset();
+        ++layout_epoch_;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Term::clear_line(int which) {
+  Point c = cursor_.point;
+  switch (which) {
+    case 0:
+      clear_line_range(c.line, c.column, active_->columns());
+      break;
+    case 1:
+      clear_line_range(c.line, 0, c.column + 1);
+      break;
+    case 2:
+      clear_line_range(c.line, 0, active_->columns());
+      break;
+    default:
+      break;
+  }
+}
+
+void Term::insert_blank(size_t count) {
+  cursor_.input_needs_wrap = false;
+  Row& row = active_->row(cursor_.point.line);
+  size_t column = cursor_.point.column;
+  count = std::min(count, row.size() - column);
+  invalidate_selection_on(cursor_.point.line);
+  fix_wide_overlap(row, column, 1, blank_cell());
+  std::move_backward(row.cells.begin() + static_cast<ptrdiff_t>(column),
+                     row.cells.end() - static_cast<ptrdiff_t>(count), row.cells.end());
+  std::fill_n(row.cells.begin() + static_cast<ptrdiff_t>(column), count, blank_cell());
+  // A wide character pushed half off the edge loses its left half too.
+  Cell& last = row.cells.back();
+  if (last.has_flag(flags::kWideChar)) last = blank_cell();
+}
+
+void Term::delete_chars(size_t count) {
+  cursor_.input_needs_wrap = false;
+  Row& row = active_->row(cursor_.point.line);
+  size_t column = cursor_.point.column;
+  count = std::min(count, row.size() - column);
+  invalidate_selection_on(cursor_.point.line);
+  fix_wide_overlap(row, column, count, blank_cell());
+  std::move(row.cells.begin() + static_cast<ptrdiff_t>(column + count), row.cells.end(),
+            row.cells.begin() + static_cast<ptrdiff_t>(column));
+  std::fill(row.cells.end() - static_cast<ptrdiff_t>(count), row.cells.end(), blank_cell());
+}
+
+void Term::erase_chars(size_t count) {
+  cursor_.input_needs_wrap = false;
+  uint32_t from = cursor_.point.column;
+  clear_line_range(cursor_.point.line, from, static_cast<uint32_t>(std::min<size_t>(from + count, active_->columns())));
+}
+
+void Term::insert_lines(size_t count) {
+  int32_t line = cursor_.point.line;
+  if (line < scroll_top_ || line >= scroll_bottom_) return;
+  for (int32_t l = line; l < scroll_bottom_ && selection_; ++l) invalidate_selection_on(l);
+  active_->scroll_down(static_cast<uint16_t>(line), scroll_bottom_, count, blank_cell());
+  carriage_return();
+}
+
+void Term::delete_lines(size_t count) {
+  int32_t line = cursor_.point.line;
+  if (line < scroll_top_ || line >= scroll_bottom_) return;
+  for (int32_t l = line; l < scroll_bottom_ && selection_; ++l) invalidate_selection_on(l);
+  active_->scroll_up(static_cast<uint16_t>(line), scroll_bottom_, count, blank_cell(), false);
+  carriage_return();
+}
+
+// ---------------------------------------------------------------- state
+
+void Term::save_cursor() { (active_ == &primary_ ? saved_primary_ : saved_alt_) = cursor_; }
+
+void Term::restore_cursor() {
+  cursor_ = active_ == &primary_ ? saved_primary_ : saved_alt_;
+  cursor_.point.line = std::clamp<int32_t>(cursor_.point.line, 0, active_->screen_lines() - 1);
+  cursor_.point.column = std::min<uint32_t>(cursor_.point.column, active_->columns() - 1u);
+  if (cursor_.origin) {
+    mode_ |= mode::kOrigin;
+  } else {
+    mode_ &= ~mode::kOrigin;
+  }
+}
+
+void Term::swap_alt(bool keep_cursor, bool clear) {
+  bool to_alt = active_ == &primary_;
+  if (to_alt) {
+    if (keep_cursor) save_cursor();
+    CursorState carried = cursor_;
+    active_ = &alt_;
+    cursor_ = carried;
+    mode_ |= mode::kAltScreen;
+    if (clear) {
+      for (int32_t l = 0; l < alt_.screen_lines(); ++l) alt_.row(l).reset(alt_.columns(), blank_cell());
+    }
+  } else {
+    CursorState carried = cursor_;
+    active_ = &primary_;
+    cursor_ = carried;
+    mode_ &= ~mode::kAltScreen;
+    if (keep_cursor) restore_cursor();
+  }
+  cursor_.point.line = std::min<int32_t>(cursor_.point.line, active_->screen_lines() - 1);
+  selection_.reset();
+  display_offset_ = 0;
+  ++layout_epoch_;
+}
+
+void Term::reset_state() {
+  if (active_ != &primary_) swap_alt(false, false);
+  GridSize size{primary_.columns(), primary_.screen_lines()};
+  primary_ = Grid(size, config_.scrolling_history);
+  alt_ = Grid(size, 0);
+  active_ = &primary_;
+  cursor_ = CursorState{};
+  saved_primary_ = CursorState{};
+  saved_alt_ = CursorState{};
+  cursor_style_.reset();
+  mode_ = mode::kDefault;
+  if (config_.default_cursor_style.blinking) mode_ |= mode::kBlinkingCursor;
+  scroll_top_ = 0;
+  scroll_bottom_ = size.lines;
+  tabs_.assign(size.columns, false);
+  for (size_t i = 8; i < tabs_.size(); i += 8) tabs_[i] = true;
+  colors_.fill(std::nullopt);
+  selection_.reset();
+  display_offset_ = 0;
+  title_stack_.clear();
+  ++layout_epoch_;
+  listener_.send_event(event::ResetTitle{});
+}
+
+void Term::set_scrolling_region(int top, int bottom) {
+  int lines = active_->screen_lines();
+  top = std::max(top, 1);
+  bottom = bottom == 0 ? lines : std::min(bottom, lines);
+  if (top >= bottom) return;
+  scroll_top_ = static_cast<uint16_t>(top - 1);
+  scroll_bottom_ = static_cast<uint16_t>(bottom);
+  goto_point(0, 0);
+}
+
+void Term::scroll_display(Scroll scroll) {
+  size_t history = active_->history_size();
+  switch (scroll.kind) {
+    case Scroll::Kind::Delta: {
+      int64_t next = static_cast<int64_t>(display_offset_) + scroll.lines;
+      display_offset_ = static_cast<size_t>(std::clamp<int64_t>(next, 0, static_cast<int64_t>(history)));
+      break;
+    }
+    case Scroll::Kind::Top:
+      display_offset_ = history;
+      break;
+    case Scroll::Kind::Bottom:
+      display_offset_ = 0;
+      break;
+    case Scroll::Kind::PageUp:
+      scroll_display(Scroll::delta(active_->screen_lines()));
+      break;
+    case Scroll::Kind::PageDown:
+      scroll_display(Scroll::delta(-static_cast<int32_t>(active_->screen_lines())));
+      break;
+  }
+}
+
+void Term::clamp_display_offset() { display_offset_ = std::min(display_offset_, active_->history_size()); }
+
+void Term::reply(std::string text) { listener_.send_event(event::PtyWrite{std::move(text)}); }
+
+// ---------------------------------------------------------------- controls
+
+void Term::execute(uint8_t byte) {
+  switch (byte) {
+    case 0x07:
+      listener_.send_event(event::Bell{});
+      break;
+    case 0x08:
+      cursor_.input_needs_wrap = false;
+      if (cursor_.point.column > 0) --cursor_.point.column;
+      break;
+    case 0x09:
+      put_tab(1);
+      break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+      linefeed();
+      if (mode_ & mode::kLineFeedNewLine) carriage_return();
+      break;
+    case 0x0D:
+      carriage_return();
+      break;
+    case 0x0E:
+      cursor_.charsets.active = 1;
+      break;
+    case 0x0F:
+      cursor_.charsets.active = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void Term::esc_dispatch(std::string_view intermediates, uint8_t final_byte) {
+  if (intermediates.empty()) {
+    switch (final_byte) {
+      case '7':
+        save_cursor();
+        break;
+      case '8':
+        restore_cursor();
+        break;
+      case 'D':
+        linefeed();
+        break;
+      case 'E':
+        linefeed();
+        carriage_return();
+        break;
+      case 'H':
+        if (cursor_.point.column < tabs_.size()) tabs_[cursor_.point.column] = true;
+        break;
+      case 'M':
+        reverse_index();
+        break;
+      case 'c':
+        reset_state();
+        break;
+      case '=':
+        mode_ |= mode::kAppKeypad;
+        break;
+      case '>':
+        mode_ &= ~mode::kAppKeypad;
+        break;
+      case 'Z':
+        reply("\x1b[?62;22c");
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  char first = intermediates[0];
+  if ((first == '(' || first == ')' || first == '*' || first == '+') && intermediates.size() == 1) {
+    size_t slot = static_cast<size_t>(first == '(' ? 0 : first == ')' ? 1 : first == '*' ? 2 : 3);
+    cursor_.charsets.line_drawing[slot] = final_byte == '0';
+    return;
+  }
+  if (first == '#' && final_byte == '8') {
+    Cell e = Cell{};
+    e.c = U'E';
+    for (int32_t l = 0; l < active_->screen_lines(); ++l) active_->row(l).reset(active_->columns(), e);
+    selection_.reset();
+  }
+}
+
+void Term::csi_dispatch(const CsiParams& p, std::string_view intermediates, uint8_t final_byte) {
+  const uint8_t marker = p.private_marker;
+  const char inter = intermediates.empty() ? 0 : intermediates[0];
+  const int n = p.arg(0, 1);
+  const int32_t lines = active_->screen_lines();
+  if (inter != 0) {
+    if (inter == ' ' && final_byte == 'q') {
+      int style = p.raw(0);
+      if (style == 0) {
+        cursor_style_.reset();
+      } else {
+        CursorShape shape = style <= 2 ? CursorShape::Block : style <= 4 ? CursorShape::Underline : CursorShape::Beam;
+        cursor_style_ = CursorStyle{shape, style % 2 == 1};
+      }
+      bool blinking = cursor_style().blinking;
+      if (blinking != ((mode_ & mode::kBlinkingCursor) != 0)) {
+        mode_ ^= mode::kBlinkingCursor;
+        listener_.send_event(event::CursorBlinkingChange{});
+      }
+    } else if (inter == '$' && final_byte == 'p') {
+      report_mode(static_cast<uint16_t>(p.raw(0)), marker == '?');
+    } else if (inter == '!' && final_byte == 'p') {
+      mode_ &= ~(mode::kInsert | mode::kOrigin | mode::kAppCursor | mode::kAppKeypad);
+      mode_ |= mode::kLineWrap | mode::kShowCursor;
+      scroll_top_ = 0;
+      scroll_bottom_ = static_cast<uint16_t>(lines);
+      cursor_.tmpl = Cell{};
+      cursor_.tmpl_extra = CellExtra{};
+      cursor_.charsets = Charsets{};
+      saved_primary_ = saved_alt_ = CursorState{};
+    }
+    return;
+  }
+  if (marker == '?') {
+    switch (final_byte) {
+      case 'h':
+      case 'l':
+        set_mode(p, true, final_byte == 'h');
+        break;
+      case 'J':
+        clear_screen(p.raw(0));
+        break;
+      case 'K':
+        clear_line(p.raw(0));
+        break;
+      case 'n':
+        if (p.raw(0) == 6) {
+          reply(fmt::format("\x1b[?{};{}R", cursor_.point.line + 1, cursor_.point.column + 1));
+        }
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (marker == '>') {
+    if (final_byte == 'c' && p.raw(0) == 0) reply("\x1b[>0;10;1c");
+    if (final_byte == 'q' && p.raw(0) == 0) reply("\x1bP>|Quorvex\x1b\\");
+    return;
+  }
+  if (marker != 0) return;
+  switch (final_byte) {
+    case '@':
+      insert_blank(static_cast<size_t>(n));
+      break;
+    case 'A': {
+      int32_t top = cursor_.point.line >= scroll_top_ ? scroll_top_ : 0;
+      cursor_.point.line = std::max(cursor_.point.line - n, top);
+      cursor_.input_needs_wrap = false;
+      break;
+    }
+    case 'B':
+    case 'e': {
+      int32_t bottom = cursor_.point.line < scroll_bottom_ ? scroll_bottom_ - 1 : lines - 1;
+      cursor_.point.line = std::min(cursor_.point.line + n, bottom);
+      cursor_.input_needs_wrap = false;
+      break;
+    }
+    case 'C':
+    case 'a':
+      goto_column(static_cast<int32_t>(cursor_.point.column) + n);
+      break;
+    case 'D':
+      goto_column(static_cast<int32_t>(cursor_.point.column) - n);
+      break;
+    case 'E': {
+      int32_t bottom = cursor_.point.line < scroll_bottom_ ? scroll_bottom_ - 1 : lines - 1;
+      cursor_.point.line = std::min(cursor_.point.line + n, bottom);
+      carriage_return();
+      break;
+    }
+    case 'F': {
+      int32_t top = cursor_.point.line >= scroll_top_ ? scroll_top_ : 0;
+      cursor_.point.line = std::max(cursor_.point.line - n, top);
+      carriage_return();
+      break;
+    }
+    case 'G':
+    case '`':
+      goto_column(n - 1);
+      break;
+    case 'H':
+    case 'f':
+      goto_point(p.arg(0, 1) - 1, p.arg(1, 1) - 1);
+      break;
+    case 'I':
+      put_tab(n);
+      break;
+    case 'J':
+      clear_screen(p.raw(0));
+      break;
+    case 'K':
+      clear_line(p.raw(0));
+      break;
+    case 'L':
+      insert_lines(static_cast<size_t>(n));
+      break;
+    case 'M':
+      delete_lines(static_cast<size_t>(n));
+      break;
+    case 'P':
+      delete_chars(static_cast<size_t>(n));
+      break;
+    case 'S':
+      scroll_up_region(static_cast<size_t>(n));
+      break;
+    case 'T':
+      if (p.group_count() <= 1) scroll_down_region(static_cast<size_t>(n));
+      break;
+    case 'X':
+      erase_chars(static_cast<size_t>(n));
+      break;
+    case 'Z':
+      move_backward_tabs(n);
+      break;
+    case 'b':
+      if (last_printed_ != 0) {
+        size_t times = std::min<size_t>(static_cast<size_t>(n), size_t{active_->columns()} * active_->screen_lines());
+        int width = char_width(last_printed_);
+        for (size_t i = 0; i < times && width > 0; ++i) write_cell(last_printed_, width);
+      }
+      break;
+    case 'c':
+      if (p.raw(0) == 0) reply("\x1b[?62;22c");
+      break;
+    case 'd':
+      goto_line(n - 1);
+      break;
+    case 'g':
+      if (p.raw(0) == 0) {
+        if (cursor_.point.column < tabs_.size()) tabs_[cursor_.point.column] = false;
+      } else if (p.raw(0) == 3) {
+        std::fill(tabs_.begin(), tabs_.end(), false);
+      }
+      break;
+    case 'h':
+    case 'l':
+      set_mode(p, false, final_byte == 'h');
+      break;
+    case 'm':
+      terminal_attribute(p);
+      break;
+    case 'n':
+      device_status(p.raw(0));
+      break;
+    case 'r':
+      set_scrolling_region(p.raw(0), p.raw(1));
+      break;
+    case 's':
+      save_cursor();
+      break;
+    case 'u':
+      restore_cursor();
+      break;
+    case 't':
+      window_op(p);
+      break;
+    default:
+      break;
+  }
+}
+
+void Term::device_status(int kind) {
+  if (kind == 5) {
+    reply("\x1b[0n");
+  } else if (kind == 6) {
+    int32_t line = cursor_.point.line;
+    if (mode_ & mode::kOrigin) line -= scroll_top_;
+    reply(fmt::format("\x1b[{};{}R", line + 1, cursor_.point.column + 1));
+  }
+}
+
+void Term::window_op(const CsiParams& p) {
+  switch (p.raw(0)) {
+    case 14:
+      listener_.send_event(event::TextAreaSizeRequest{[](WindowSize size) {
+        return fmt::format("\x1b[4;{};{}t", size.pixel_height(), size.pixel_width());
+      }});
+      break;
+    case 18:
+      reply(fmt::format("\x1b[8;{};{}t", active_->screen_lines(), active_->columns()));
+      break;
+    case 22:
+      if (title_stack_.size() >= 4096) title_stack_.erase(title_stack_.begin());
+      title_stack_.push_back(title_);
+      break;
+    case 23:
+      if (!title_stack_.empty()) {
+        std::string title = std::move(title_stack_.back());
+        title_stack_.pop_back();
+        set_title(std::move(title));
+      }
+      break;
+    // 20 and 21 would report the title: never answered, since a title a
+    // program set could then be typed back into the shell as input.
+    default:
+      break;
+  }
+}
+
+void Term::set_private_mode(uint16_t number, bool on) { set_private_mode_number(number, on); }
+
+void Term::set_mode(const CsiParams& p, bool private_mode, bool on) {
+  for (size_t g = 0; g < p.group_count(); ++g) {
+    auto number = static_cast<uint16_t>(p.raw(g));
+    if (private_mode) {
+      set_private_mode_number(number, on);
+    } else {
+      set_ansi_mode_number(number, on);
+    }
+  }
+}
+
+void Term::set_ansi_mode_number(uint16_t number, bool on) {
+  uint32_t bit = number == 4 ? mode::kInsert : number == 20 ? mode::kLineFeedNewLine : 0;
+  if (bit == 0) return;
+  mode_ = on ? (mode_ | bit) : (mode_ & ~bit);
+}
+
+void Term::set_private_mode_number(uint16_t number, bool on) {
+  auto set = [&](uint32_t bit) { mode_ = on ? (mode_ | bit) : (mode_ & ~bit); };
+  switch (number) {
+    case 1:
+      set(mode::kAppCursor);
+      break;
+    case 6:
+      set(mode::kOrigin);
+      cursor_.origin = on;
+      goto_point(0, 0);
+      break;
+    case 7:
+      set(mode::kLineWrap);
+      break;
+    case 12: {
+      bool was = (mode_ & mode::kBlinkingCursor) != 0;
+      set(mode::kBlinkingCursor);
+      if (was != on) listener_.send_event(event::CursorBlinkingChange{});
+      break;
+    }
+    case 25:
+      set(mode::kShowCursor);
+      break;
+    case 9:
+    case 1000:
+    case 1002:
+    case 1003: {
+      // One reporting mode at a time, as programs expect when switching.
+      mode_ &= ~mode::kMouseMode;
+      if (on) mode_ |= number == 1002 ? mode::kMouseDrag : number == 1003 ? mode::kMouseMotion : mode::kMouseReportClick;
+      break;
+    }
+    case 1004:
+      set(mode::kFocusInOut);
+      break;
+    case 1005:
+      set(mode::kUtf8Mouse);
+      break;
+    case 1006:
+      set(mode::kSgrMouse);
+      break;
+    case 1007:
+      set(mode::kAlternateScroll);
+      break;
+    case 47:
+    case 1047:
+      if (on == (active_ == &primary_)) swap_alt(false, on && number == 1047);
+      break;
+    case 1048:
+      if (on) {
+        save_cursor();
+      } else {
+        restore_cursor();
+      }
+      break;
+    case 1049:
+      if (on == (active_ == &primary_)) swap_alt(true, on);
+      break;
+    case 2004:
+      set(mode::kBracketedPaste);
+      break;
+    case 2026:
+      set(mode::kSynchronizedOutput);
+      break;
+    default:
+      break;
+  }
+}
+
+void Term::report_mode(uint16_t number, bool private_mode) {
+  int state = 0;  // not recognised
+  auto from = [&](uint32_t bit) { state = (mode_ & bit) ? 1 : 2; };
+  if (private_mode) {
+    switch (number) {
+      case 1: from(mode::kAppCursor); break;
+      case 6: from(mode::kOrigin); break;
+      case 7: from(mode::kLineWrap); break;
+      case 12: from(mode::kBlinkingCursor); break;
+      case 25: from(mode::kShowCursor); break;
+      case 1000: from(mode::kMouseReportClick); break;
+      case 1002: from(mode::kMouseDrag); break;
+      case 1003: from(mode::kMouseMotion); break;
+      case 1004: from(mode::kFocusInOut); break;
+      case 1005: from(mode::kUtf8Mouse); break;
+      case 1006: from(mode::kSgrMouse); break;
+      case 1007: from(mode::kAlternateScroll); break;
+      case 47:
+      case 1047:
+      case 1049: from(mode::kAltScreen); break;
+      case 2004: from(mode::kBracketedPaste); break;
+      case 2026: from(mode::kSynchronizedOutput); break;
+      default: break;
+    }
+    reply(fmt::format("\x1b[?{};{}$y", number, state));
+  } else {
+    if (number == 4) from(mode::kInsert);
+    if (number == 20) from(mode::kLineFeedNewLine);
+    reply(fmt::format("\x1b[{};{}$y", number, state));
+  }
+}
+
+void Term::terminal_attribute(const CsiParams& p) {
+  Cell& t = cursor_.tmpl;
+  if (p.count == 0) {
+    t = Cell{};
+    cursor_.tmpl_extra.underline_color.reset();
+    return;
+  }
+  // Reads an extended colour starting at values[i] (38, 48 or 58); returns
+  // the index after what it consumed.
+  auto extended = [&](size_t i, std::optional<Color>& out) -> size_t {
+    size_t j = i + 1;
+    if (j < p.count && p.is_sub[j]) {
+      size_t end = j;
+      while (end < p.count && p.is_sub[end]) ++end;
+      size_t subs = end - j;
+      if (subs >= 2 && p.values[j] == 5) {
+        out = Color::indexed(static_cast<uint8_t>(p.values[j + 1]));
+      } else if (p.values[j] == 2 && subs >= 4) {
+        size_t k = subs >= 5 ? j + 2 : j + 1;  // optional colour-space id
+        out = Color::rgb(static_cast<uint8_t>(p.values[k]), static_cast<uint8_t>(p.values[k + 1]),
+                         static_cast<uint8_t>(p.values[k + 2]));
+      }
+      return end;
+    }
+    if (j < p.count && p.values[j] == 5 && j + 1 < p.count) {
+      out = Color::indexed(static_cast<uint8_t>(p.values[j + 1]));
+      return j + 2;
+    }
+    if (j < p.count && p.values[j] == 2 && j + 3 < p.count) {
+      out = Color::rgb(static_cast<uint8_t>(p.values[j + 1]), static_cast<uint8_t>(p.values[j + 2]),
+                       static_cast<uint8_t>(p.values[j + 3]));
+      return j + 4;
+    }
+    return p.count;
+  };
+  size_t i = 0;
+  while (i < p.count) {
+    uint16_t v = p.values[i];
+    size_t next = i + 1;
+    while (next < p.count && p.is_sub[next]) ++next;
+    switch (v) {
+      case 0:
+        t = Cell{};
+        cursor_.tmpl_extra.underline_color.reset();
+        break;
+      case 1: t.flags |= flags::kBold; break;
+      case 2: t.flags |= flags::kDim; break;
+      case 3: t.flags |= flags::kItalic; break;
+      case 4: {
+        uint16_t style = (i + 1 < p.count && p.is_sub[i + 1]) ? p.values[i + 1] : 1;
+        t.flags &= static_cast<uint16_t>(~flags::kAllUnderlines);
+        constexpr uint16_t kStyles[] = {0, flags::kUnderline, flags::kDoubleUnderline, flags::kUndercurl,
+                                        flags::kDottedUnderline, flags::kDashedUnderline};
+        if (style < 6) t.flags |= kStyles[style];
+        break;
+      }
+      case 5:
+      case 6: t.flags |= flags::kBlink; break;
+      case 7: t.flags |= flags::kInverse; break;
+      case 8: t.flags |= flags::kHidden; break;
+      case 9: t.flags |= flags::kStrikeout; break;
+      case 21:
+        t.flags &= static_cast<uint16_t>(~flags::kAllUnderlines);
+        t.flags |= flags::kDoubleUnderline;
+        break;
+      case 22: t.flags &= static_cast<uint16_t>(~(flags::kBold | flags::kDim)); break;
+      case 23: t.flags &= static_cast<uint16_t>(~flags::kItalic); break;
+      case 24: t.flags &= static_cast<uint16_t>(~flags::kAllUnderlines); break;
+      case 25: t.flags &= static_cast<uint16_t>(~flags::kBlink); break;
+      case 27: t.flags &= static_cast<uint16_t>(~flags::kInverse); break;
+      case 28: t.flags &= static_cast<uint16_t>(~flags::kHidden); break;
+      case 29: t.flags &= static_cast<uint16_t>(~flags::kStrikeout); break;
+      case 38:
+      case 48:
+      case 58: {
+        std::optional<Color> color;
+        next = extended(i, color);
+        if (color) {
+          if (v == 38) t.fg = *color;
+          if (v == 48) t.bg = *color;
+          if (v == 58) cursor_.tmpl_extra.underline_color = *color;
+        }
+        break;
+      }
+      case 39: t.fg = Color::named(kForeground); break;
+      case 49: t.bg = Color::named(kBackground); break;
+      case 59: cursor_.tmpl_extra.underline_color.reset(); break;
+      default:
+        if (v >= 30 && v <= 37) t.fg = Color::named(static_cast<uint16_t>(v - 30));
+        if (v >= 40 && v <= 47) t.bg = Color::named(static_cast<uint16_t>(v - 40));
+        if (v >= 90 && v <= 97) t.fg = Color::named(static_cast<uint16_t>(v - 90 + 8));
+        if (v >= 100 && v <= 107) t.bg = Color::named(static_cast<uint16_t>(v - 100 + 8));
+        break;
+    }
+    i = next;
+  }
+}
+
+}  // namespace qz_terminal_core::term
