@@ -90,6 +90,16 @@ class TerminalEventReceiver {
   std::shared_ptr<EventQueueShared> shared_;
 };
 
+// Hands every emulator event to the queue.
+class TerminalEventListener final : public term::EventListener {
+ public:
+  explicit TerminalEventListener(TerminalEventSender sender) : sender_(std::move(sender)) {}
+  void send_event(term::TermEvent event) override { sender_.send(std::move(event)); }
+
+ private:
+  TerminalEventSender sender_;
+};
+
 // A new queue; reads QZ_TERMINAL_EVENT_QUEUE_CAPACITY (default 1024, the
 // most replies held) and QZ_TERMINAL_EVENT_BATCH_LIMIT (default 128), 0
 // counting as 1.
