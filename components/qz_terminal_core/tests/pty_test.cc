@@ -50,7 +50,11 @@ PtyOptions sh(std::string script) {
 }
 
 TEST(Pty, ChildHasControllingTerminalCleanSignalsAndEnvironment) {
-  auto options = sh("tty; stty size; grep -E '^Sig(Blk|Ign)' /proc/$$/status; env; exit 3");
+  // The shell reads its own status with builtins, while it is not waiting
+  // for a child (a waiting shell blocks signals for a moment).
+  auto options = sh(
+      "tty; stty size; while read -r l; do case \"$l\" in Sig*) echo \"$l\";; esac; done </proc/self/status; "
+      "env; exit 3");
   options.env = {{"QZ_EXTRA", "yes"}, {"USER", "override"}};
   options.window_id = 42;
   ::setenv("XDG_ACTIVATION_TOKEN", "secret", 1);
