@@ -35,6 +35,7 @@ struct LoopChannel {
 };
 
 bool Notifier::send(LoopMessage message) const {
+  if (!channel_) return false;  // moved from
   {
     std::lock_guard lock(channel_->mutex);
     if (channel_->ended) return false;

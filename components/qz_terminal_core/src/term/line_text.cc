@@ -52,27 +52,13 @@ LineText collect_line_range(const Grid& grid, int32_t first, int32_t last, bool 
   return out;
 }
 
-std::string row_text(const Grid& grid, int32_t line) {
-  const Row& row = grid.row(line);
-  std::string out;
-  for (const Cell& cell : row.cells) {
-    if (is_spacer(cell)) continue;
-    util::utf8::append(out, cell.c);
-    if (const CellExtra* extra = row.extra(cell)) {
-      for (char32_t z : extra->zerowidth) util::utf8::append(out, z);
-    }
+void trim_trailing_whitespace(std::string& text) {
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!util::utf8::is_whitespace(util::utf8::decode(std::string_view(text).substr(start)).scalar)) break;
+    text.resize(start);
   }
-  std::string_view trimmed = out;
-  while (!trimmed.empty()) {
-    // Trailing Unicode white space, decoded from the end.
-    size_t start = trimmed.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(trimmed[start]) & 0xC0) == 0x80) --start;
-    auto d = util::utf8::decode(trimmed.substr(start));
-    if (!util::utf8::is_whitespace(d.scalar)) break;
-    trimmed = trimmed.substr(0, start);
-  }
-  out.resize(trimmed.size());
-  return out;
 }
 
 }  // namespace qz_terminal_core::term

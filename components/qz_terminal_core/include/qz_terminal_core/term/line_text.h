@@ -24,7 +24,7 @@ struct LineText {
 // break and the trailing spaces of a row ending in one are left out.
 LineText collect_line_range(const Grid& grid, int32_t first, int32_t last, bool url_mode);
 
-// The text of one row, trailing white space removed.
-std::string row_text(const Grid& grid, int32_t line);
+// Removes trailing Unicode white space.
+void trim_trailing_whitespace(std::string& text);
 
 }  // namespace qz_terminal_core::term
