@@ -33,6 +33,16 @@ int main(int argc, char** argv) {
   uselocale(utf8);
   std::vector<Range> zero;
   std::vector<Range> wide;
+  // Two bits per character of the Basic Multilingual Plane.
+  std::vector<unsigned> bmp(0x10000 / 4, 0);
+  for (unsigned cp = 0; cp < 0x10000; ++cp) {
+    int w = 1;
+    if (cp >= 0xA0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      int c = wcwidth(static_cast<wchar_t>(cp));
+      w = c == 0 ? 0 : c == 2 ? 2 : 1;
+    }
+    bmp[cp / 4] |= static_cast<unsigned>(w) << ((cp % 4) * 2);
+  }
   auto add = [](std::vector<Range>& v, unsigned cp) {
     if (!v.empty() && v.back().last + 1 == cp) {
       v.back().last = cp;
@@ -51,6 +61,9 @@ int main(int argc, char** argv) {
   std::fprintf(out, "// Generated at build time by gen_width_table; do not edit.\n#pragma once\n\n");
   print_ranges(out, "kZeroWidthRanges", zero);
   print_ranges(out, "kWideRanges", wide);
+  std::fprintf(out, "inline constexpr uint8_t kBmpWidthBytes[] = {");
+  for (size_t i = 0; i < bmp.size(); ++i) std::fprintf(out, "%s%u,", i % 32 == 0 ? "\n    " : "", bmp[i]);
+  std::fprintf(out, "\n};\n");
   std::fclose(out);
   return 0;
 }

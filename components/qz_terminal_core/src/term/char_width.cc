@@ -1,8 +1,6 @@
 #include "char_width.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <span>
 
 namespace qz_terminal_core::term {
@@ -16,9 +14,19 @@ struct WidthRange {
 #include "qz_terminal_core_width_table.inc"
 
 bool in_ranges(std::span<const WidthRange> ranges, uint32_t c) {
-  auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
-                             [](uint32_t value, const WidthRange& r) { return value < r.first; });
-  return it != ranges.begin() && c <= std::prev(it)->last;
+  size_t lo = 0;
+  size_t hi = ranges.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (c < ranges[mid].first) {
+      hi = mid;
+    } else if (c > ranges[mid].last) {
+      lo = mid + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
 }
 
 int lookup(uint32_t c) {
@@ -27,26 +35,16 @@ int lookup(uint32_t c) {
   return 1;
 }
 
-// The Basic Multilingual Plane is looked up in a flat table (two bits per
-// character), built once: CJK text then costs no search per character.
-const std::array<uint8_t, 0x10000 / 4>& bmp_table() {
-  static const auto table = [] {
-    std::array<uint8_t, 0x10000 / 4> t{};
-    for (uint32_t c = 0; c < 0x10000; ++c) {
-      t[c / 4] |= static_cast<uint8_t>(lookup(c) << ((c % 4) * 2));
-    }
-    return t;
-  }();
-  return table;
+constexpr std::array<uint8_t, 0x10000 / 4> to_array() {
+  std::array<uint8_t, 0x10000 / 4> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = kBmpWidthBytes[i];
+  return t;
 }
 
 }  // namespace
 
-int char_width(char32_t c) {
-  if (c < 0x7F) return 1;
-  if (c < 0xA0) return 1;
-  if (c < 0x10000) return (bmp_table()[c / 4] >> ((c % 4) * 2)) & 3;
-  return lookup(c);
-}
+constinit const std::array<uint8_t, 0x10000 / 4> kBmpWidths = to_array();
+
+int astral_char_width(char32_t c) { return lookup(c); }
 
 }  // namespace qz_terminal_core::term

@@ -78,6 +78,26 @@ void Parser::byte_in_ground_utf8(Term& term, uint8_t byte) {
   }
 }
 
+const uint8_t* Parser::print_utf8_run(Term& term, const uint8_t* p, const uint8_t* end) {
+  while (p < end && *p >= 0xC2 && *p <= 0xF4) {
+    uint8_t b0 = *p;
+    size_t length = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    if (static_cast<size_t>(end - p) < length) break;
+    uint32_t cp = b0 & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    bool ok = true;
+    for (size_t i = 1; i < length; ++i) {
+      ok &= (p[i] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    uint32_t min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    // Anything unusual goes through the byte-wise decoder.
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) break;
+    term.print(static_cast<char32_t>(cp));
+    p += length;
+  }
+  return p;
+}
+
 void Parser::csi_finish_param() {
   if (params_.count < Term::CsiParams::kMax) {
     params_.values[params_.count] = static_cast<uint16_t>(std::min<uint32_t>(current_param_, 0xFFFF));
@@ -153,6 +173,11 @@ void Parser::advance(Term& term, const uint8_t* p, size_t n) {
           term.print_ascii(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
           continue;
         }
+        if (utf8_remaining_ == 0 && byte >= 0xC2) {
+          const uint8_t* before = p;
+          p = print_utf8_run(term, p, end);
+          if (p != before) continue;
+        }
         if (byte >= 0x80 || utf8_remaining_ > 0) {
           byte_in_ground_utf8(term, byte);
           // An ASCII byte that cut a sequence short is read again.
@@ -163,6 +188,27 @@ void Parser::advance(Term& term, const uint8_t* p, size_t n) {
         ++p;
         continue;
       }
+      case State::CsiEntry:
+      case State::CsiParam:
+        // Parameters are most of an escape-heavy stream: read digits and
+        // separators in a tight loop.
+        while (p < end) {
+          uint8_t b = *p;
+          if (b >= '0' && b <= '9') {
+            current_param_ = std::min<uint32_t>(current_param_ * 10 + (b - '0'), 0x10000);
+            param_started_ = true;
+          } else if (b == ';' || b == ':') {
+            csi_finish_param();
+            next_is_sub_ = b == ':';
+          } else {
+            break;
+          }
+          state_ = State::CsiParam;
+          ++p;
+        }
+        if (p == end) continue;
+        byte = *p;
+        break;
       case State::OscString:
       case State::IgnoredString:
         // Strings are long (clipboard payloads): copy plain runs at once.

@@ -31,6 +31,8 @@ class Parser {
   };
 
   void byte_in_ground_utf8(Term& term, uint8_t byte);
+  // Prints whole, valid UTF-8 sequences from `p`; returns where it stopped.
+  const uint8_t* print_utf8_run(Term& term, const uint8_t* p, const uint8_t* end);
   // Returns true when the byte was a C0 control handled in any state.
   bool anywhere(Term& term, uint8_t byte);
   void enter_escape();

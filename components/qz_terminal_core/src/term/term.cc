@@ -1,6 +1,7 @@
 #include "qz_terminal_core/term/term.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -89,6 +90,7 @@ namespace {
 // Overwriting half of a wide character clears its other half.
 void fix_wide_overlap(Row& row, size_t column, size_t width, const Cell& blank) {
   size_t columns = row.size();
+  row.touch(column + width + 1);
   if (column > 0 && row[column].has_flag(flags::kWideCharSpacer)) {
     Cell& wide = row[column - 1];
     wide.c = U' ';
@@ -106,6 +108,7 @@ void fix_wide_overlap(Row& row, size_t column, size_t width, const Cell& blank) 
 void Term::wrapline() {
   if (!(mode_ & mode::kLineWrap)) return;
   Row& row = active_->row(cursor_.point.line);
+  row.touch(row.size());
   row.cells.back().flags |= flags::kWrapline;
   linefeed();
   cursor_.point.column = 0;
@@ -123,6 +126,7 @@ void Term::print(char32_t c) {
       if (p.column > 0 && active_->cell(p).has_flag(flags::kWideCharSpacer)) --p.column;
     }
     Row& row = active_->row(p.line);
+    row.touch(p.column + 1);
     CellExtra& extra = row.own_extra(row[p.column]);
     if (extra.zerowidth.size() < kMaxZeroWidthPerCell) extra.zerowidth.push_back(c);
     return;
@@ -142,6 +146,7 @@ void Term::write_cell(char32_t c, int width) {
       Cell spacer = blank_cell();
       spacer.flags = flags::kLeadingWideCharSpacer;
       fix_wide_overlap(row, columns - 1, 1, blank_cell());
+      row.touch(columns);
       row[columns - 1] = spacer;
       wrapline();
     }
@@ -149,6 +154,7 @@ void Term::write_cell(char32_t c, int width) {
   invalidate_selection_on(cursor_.point.line);
   Row& row = active_->row(cursor_.point.line);
   size_t column = cursor_.point.column;
+  row.touch(mode_ & mode::kInsert ? row.size() : column + static_cast<size_t>(width));
   if (mode_ & mode::kInsert) {
     size_t w = static_cast<size_t>(width);
     if (column + w < columns) {
@@ -193,12 +199,13 @@ void Term::print_ascii(const char* text, size_t length) {
     size_t column = cursor_.point.column;
     size_t count = std::min<size_t>(length, columns - column);
     fix_wide_overlap(row, column, count, blank_cell());
+    row.touch(column + count);
     Cell cell = cursor_.tmpl;
     cell.extra = cursor_.tmpl_extra.empty() ? 0 : row.add_extra(cursor_.tmpl_extra);
     Cell* out = row.cells.data() + column;
     for (size_t i = 0; i < count; ++i) {
       cell.c = static_cast<unsigned char>(text[i]);
-      out[i] = cell;
+      std::memcpy(out + i, &cell, sizeof(Cell));
     }
     text += count;
     length -= count;
@@ -317,6 +324,7 @@ void Term::clear_line_range(int32_t line, uint32_t from, uint32_t to) {
   invalidate_selection_on(line);
   Cell blank = blank_cell();
   fix_wide_overlap(row, from, to - from, blank);
+  if (!blank.same_visible(Cell{})) row.touch(to);
   std::fill(row.cells.begin() + from, row.cells.begin() + to, blank);
 }
 
@@ -373,6 +381,7 @@ void Term::insert_blank(size_t count) {
   count = std::min(count, row.size() - column);
   invalidate_selection_on(cursor_.point.line);
   fix_wide_overlap(row, column, 1, blank_cell());
+  row.touch(row.size());
   std::move_backward(row.cells.begin() + static_cast<ptrdiff_t>(column),
                      row.cells.end() - static_cast<ptrdiff_t>(count), row.cells.end());
   std::fill_n(row.cells.begin() + static_cast<ptrdiff_t>(column), count, blank_cell());
@@ -388,6 +397,7 @@ void Term::delete_chars(size_t count) {
   count = std::min(count, row.size() - column);
   invalidate_selection_on(cursor_.point.line);
   fix_wide_overlap(row, column, count, blank_cell());
+  row.touch(row.size());
   std::move(row.cells.begin() + static_cast<ptrdiff_t>(column + count), row.cells.end(),
             row.cells.begin() + static_cast<ptrdiff_t>(column));
   std::fill(row.cells.end() - static_cast<ptrdiff_t>(count), row.cells.end(), blank_cell());

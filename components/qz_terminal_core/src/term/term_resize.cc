@@ -68,6 +68,7 @@ std::vector<Row> reflow(std::vector<Row>& rows, uint16_t columns, std::vector<Tr
     current.cells.reserve(columns);
     auto finish_row = [&](bool wrapped) {
       current.cells.resize(columns, Cell{});
+      current.touched = columns;
       if (wrapped) current.cells.back().flags |= flags::kWrapline;
       out.push_back(std::move(current));
       current = Row();
@@ -197,6 +198,7 @@ void Term::resize_alt(GridSize size) {
   for (auto& row : rows) {
     if (size.columns < row.size() && row[size.columns - 1].has_flag(flags::kWideChar)) row[size.columns - 1] = Cell{};
     row.cells.resize(size.columns, Cell{});
+    row.touched = size.columns;
     row.cells.back().flags &= static_cast<uint16_t>(~flags::kWrapline);
   }
   if (rows.size() > size.lines) {
