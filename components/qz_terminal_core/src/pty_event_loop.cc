@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 // Parsed per wake-up before the loop looks at its messages again.
 constexpr size_t kMaxReadPerTurn = 1024 * 1024;
+// Unwritten input above which replies to the program's queries are dropped.
+constexpr size_t kMaxPendingForReplies = 64 * 1024;
 }  // namespace
 
 struct LoopChannel {
@@ -112,6 +114,9 @@ class Loop {
       switch (m.kind) {
         case LoopMessage::Kind::Input:
           pending_write_ += m.bytes;
+          break;
+        case LoopMessage::Kind::Reply:
+          if (pending_write_.size() < kMaxPendingForReplies) pending_write_ += m.bytes;
           break;
         case LoopMessage::Kind::Resize:
           pty_->on_resize(m.size);

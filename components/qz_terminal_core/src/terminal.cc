@@ -45,6 +45,11 @@ void Terminal::write_to_pty(std::string bytes) {
   notifier_->send(LoopMessage::input(std::move(bytes)));
 }
 
+void Terminal::write_reply(std::string bytes) {
+  if (bytes.empty() || !notifier_) return;
+  notifier_->send(LoopMessage::reply(std::move(bytes)));
+}
+
 void Terminal::input(std::string bytes) {
   scroll_to_bottom();
   write_to_pty(std::move(bytes));
@@ -109,7 +114,7 @@ void Terminal::process_events(std::span<QueuedTerminalEvent> items, TerminalHost
           } else if constexpr (std::is_same_v<T, term::event::ClipboardStore>) {
             host.write_to_clipboard(std::move(ev.text));
           } else if constexpr (std::is_same_v<T, term::event::ClipboardLoad>) {
-            write_to_pty(ev.format(host.read_from_clipboard().value_or("")));
+            write_reply(ev.format(host.read_from_clipboard().value_or("")));
           } else if constexpr (std::is_same_v<T, term::event::ColorRequest>) {
             std::optional<term::Rgb> set;
             {
@@ -123,11 +128,11 @@ void Terminal::process_events(std::span<QueuedTerminalEvent> items, TerminalHost
               Rgb8 c = hsla_to_rgb(mappings::get_color_at_index(ev.index, active_palette()));
               rgb = {c.r, c.g, c.b};
             }
-            write_to_pty(ev.format(rgb));
+            write_reply(ev.format(rgb));
           } else if constexpr (std::is_same_v<T, term::event::PtyWrite>) {
-            write_to_pty(std::move(ev.text));
+            write_reply(std::move(ev.text));
           } else if constexpr (std::is_same_v<T, term::event::TextAreaSizeRequest>) {
-            write_to_pty(ev.format(last_bounds_.window_size()));
+            write_reply(ev.format(last_bounds_.window_size()));
           } else if constexpr (std::is_same_v<T, term::event::CursorBlinkingChange>) {
             bool blinking;
             {

@@ -51,6 +51,10 @@ constexpr std::string_view kPathPatterns[] = {
 )re",
 };
 
+// Rows looked at on each side of the pointer: detection runs under the
+// emulator lock, and one printed line can be arbitrarily long.
+constexpr int32_t kMaxLinkRows = 64;
+
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trim_trailing_chars(std::string_view text, std::string_view set) {
@@ -148,11 +152,13 @@ std::optional<HyperlinkMatch> osc8_link(const term::Term& term, const term::Line
 std::optional<HyperlinkMatch> url_link(const term::Term& term, const term::Regex& url, int32_t first, int32_t last,
                                        Point point) {
   const term::Grid& grid = term.grid();
-  while (first > grid.topmost_line() && hard_url_continues_between(term, url, first - 1, first)) {
-    first = term.line_search_left(first - 1);
+  const int32_t lowest = first - kMaxLinkRows;
+  const int32_t highest = last + kMaxLinkRows;
+  while (first > grid.topmost_line() && first > lowest && hard_url_continues_between(term, url, first - 1, first)) {
+    first = term.line_search_left(first - 1, first - 1 - lowest);
   }
-  while (last < grid.bottommost_line() && hard_url_continues_between(term, url, last, last + 1)) {
-    last = term.line_search_right(last + 1);
+  while (last < grid.bottommost_line() && last < highest && hard_url_continues_between(term, url, last, last + 1)) {
+    last = term.line_search_right(last + 1, highest - last - 1);
   }
   term::LineText text = term::collect_line_range(grid, first, last, true);
   size_t index = text.byte_index_of(point);
@@ -363,8 +369,8 @@ std::optional<HyperlinkMatch> find_from_grid_point(const term::Term& term, Point
   } else if (cell.has_flag(term::flags::kLeadingWideCharSpacer) && point.line < grid.bottommost_line()) {
     point = {point.line + 1, 0};
   }
-  int32_t first = term.line_search_left(point.line);
-  int32_t last = term.line_search_right(point.line);
+  int32_t first = term.line_search_left(point.line, kMaxLinkRows);
+  int32_t last = term.line_search_right(point.line, kMaxLinkRows);
   term::LineText text = term::collect_line_range(grid, first, last, false);
   size_t index = text.byte_index_of(point);
   if (index == std::string::npos) return std::nullopt;

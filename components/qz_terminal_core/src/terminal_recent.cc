@@ -10,6 +10,10 @@
 
 namespace qz_terminal_core {
 
+namespace {
+constexpr int32_t kMaxRowsPerLine = 64;
+}
+
 void Terminal::refresh_recent_lines_if_needed() {
   const uint64_t counter = content_generation_;
   {
@@ -25,7 +29,8 @@ void Terminal::refresh_recent_lines_if_needed() {
     grid_lines = grid.total_lines();
     int32_t line = grid.bottommost_line();
     while (line >= grid.topmost_line() && retained.size() < RecentTerminalLines::kCapacity) {
-      int32_t first = t.line_search_left(line);
+      // The newest rows of a very long line are enough for a line cache.
+      int32_t first = t.line_search_left(line, kMaxRowsPerLine - 1);
       std::string text = term::collect_line_range(grid, first, line, false).text;
       term::trim_trailing_whitespace(text);
       if (!text.empty()) retained.push_back(std::move(text));

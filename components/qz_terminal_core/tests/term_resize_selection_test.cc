@@ -179,3 +179,23 @@ TEST(TermSearch, InvalidPatternIsAnError) {
 
 }  // namespace
 }  // namespace qz_terminal_core::term
+
+namespace qz_terminal_core::term {
+namespace {
+
+TEST(TermSearch, OneVeryLongLineIsSearchedInBoundedSteps) {
+  Config config;
+  config.scrolling_history = 5000;
+  TestTerm t(80, 10, config);
+  std::string line(100000, 'x');
+  line.replace(50000, 6, "needle");
+  t.feed(line);
+  GridSearch search(*Regex::compile("needle"));
+  int steps = 1;
+  while (!search.step(t.term, 100)) ++steps;
+  EXPECT_GE(steps, 12);
+  ASSERT_EQ(search.matches(t.term).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qz_terminal_core::term

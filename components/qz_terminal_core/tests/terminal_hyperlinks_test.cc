@@ -156,3 +156,21 @@ TEST(Hyperlinks, OnlySafeTargetsOpen) {
 
 }  // namespace
 }  // namespace qz_terminal_core
+
+namespace qz_terminal_core {
+namespace {
+
+TEST(Hyperlinks, DetectionInAHugeWrappedLineStaysLocal) {
+  term::Config config;
+  config.scrolling_history = 5000;
+  term::TestTerm t(80, 10, config);
+  std::string line(200000, 'y');
+  t.feed(line + " https://end.example/ ");
+  auto cursor = t.term.cursor_point();
+  auto link = find_from_grid_point(t.term, {cursor.line, cursor.column - 5}, searches());
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->text, "https://end.example/");
+}
+
+}  // namespace
+}  // namespace qz_terminal_core

@@ -418,6 +418,15 @@ TEST(TerminalLive, ColourQueriesAreAnswered) {
   EXPECT_TRUE(live.screen_contains("r   g   b   :")) << live.terminal->get_content();
 }
 
+TEST(TerminalLive, AQueryFloodIsAnsweredWithoutRunawayQueues) {
+  // Thousands of colour queries the program never reads answers to: the
+  // reader pauses while replies pile up and the terminal stays live.
+  LiveTerminal live(Shell::with_arguments(
+      "/bin/sh", {"-c", "stty -echo; i=0; while [ $i -lt 3000 ]; do printf '\\033]11;?\\007'; i=$((i+1)); done; echo flood-done; "
+                        "sleep 1"}));
+  EXPECT_TRUE(live.screen_contains("flood-done")) << live.terminal->get_content();
+}
+
 TEST(TerminalLive, BracketedPasteCannotCloseItself) {
   LiveTerminal live(Shell::with_arguments(
       "/bin/sh", {"-c", "stty raw -echo; printf '\\033[?2004h'; dd bs=1 count=20 2>/dev/null | od -An -c; sleep 1"}),

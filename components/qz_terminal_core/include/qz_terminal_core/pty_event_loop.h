@@ -27,12 +27,16 @@
 namespace qz_terminal_core {
 
 struct LoopMessage {
-  enum class Kind : uint8_t { Input, Resize, Shutdown };
+  // Input is what the user sends and is never dropped; replies answer the
+  // program's queries and are dropped while too much unwritten input waits
+  // (a program that floods queries without reading its input).
+  enum class Kind : uint8_t { Input, Reply, Resize, Shutdown };
   Kind kind = Kind::Input;
   std::string bytes;
   term::WindowSize size;
 
   static LoopMessage input(std::string bytes) { return {Kind::Input, std::move(bytes), {}}; }
+  static LoopMessage reply(std::string bytes) { return {Kind::Reply, std::move(bytes), {}}; }
   static LoopMessage resize(term::WindowSize size) { return {Kind::Resize, {}, size}; }
   static LoopMessage shutdown() { return {Kind::Shutdown, {}, {}}; }
 };

@@ -303,6 +303,7 @@ class Terminal {
 
  private:
   void write_to_pty(std::string bytes);
+  void write_reply(std::string bytes);
   uint32_t mode() const;
   GridPointAndSide clamped_grid_point(float x, float y) const;
 

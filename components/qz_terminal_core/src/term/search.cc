@@ -2,6 +2,8 @@
 
 #include "qz_terminal_core/term/line_text.h"
 
+#include <algorithm>
+
 namespace qz_terminal_core::term {
 
 GridSearch::GridSearch(Regex regex, SearchOptions options) : regex_(std::move(regex)), options_(options) {}
@@ -26,7 +28,9 @@ bool GridSearch::step(const Term& term, size_t max_rows) {
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(end_line_ - pushes, grid.bottommost_line()));
   size_t rows = 0;
   while (line <= end && (rows == 0 || rows < max_rows)) {
-    int32_t last = term.line_search_right(line);
+    // A single line of any length is searched in pieces, so one step stays
+    // bounded; a match across the cut is not found.
+    int32_t last = term.line_search_right(line, static_cast<int32_t>(std::max<size_t>(max_rows, 1)) - 1);
     LineText text = collect_line_range(grid, line, last, false);
     size_t offset = 0;
     while (offset <= text.text.size()) {

@@ -19,15 +19,15 @@ bool Term::is_semantic_escape_char(char32_t c) const {
   return std::find(semantic_chars_.begin(), semantic_chars_.end(), c) != semantic_chars_.end();
 }
 
-int32_t Term::line_search_left(int32_t line) const {
+int32_t Term::line_search_left(int32_t line, int32_t max_rows) const {
   const Grid& g = *active_;
-  while (line > g.topmost_line() && g.row(line - 1).wrapped()) --line;
+  for (int32_t n = 0; n < max_rows && line > g.topmost_line() && g.row(line - 1).wrapped(); ++n) --line;
   return line;
 }
 
-int32_t Term::line_search_right(int32_t line) const {
+int32_t Term::line_search_right(int32_t line, int32_t max_rows) const {
   const Grid& g = *active_;
-  while (line < g.bottommost_line() && g.row(line).wrapped()) ++line;
+  for (int32_t n = 0; n < max_rows && line < g.bottommost_line() && g.row(line).wrapped(); ++n) ++line;
   return line;
 }
 

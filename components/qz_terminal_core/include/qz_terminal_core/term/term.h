@@ -15,6 +15,7 @@
 //   t.grid().row(0)[0].c;  // U'h'
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,9 +90,10 @@ class Term {
   std::string bounds_to_string(Point start, Point end) const;
 
   bool is_semantic_escape_char(char32_t c) const;
-  // First and last row of the soft-wrapped line holding `line`.
-  int32_t line_search_left(int32_t line) const;
-  int32_t line_search_right(int32_t line) const;
+  // First and last row of the soft-wrapped line holding `line`, at most
+  // `max_rows` away (a program can print one line of any length).
+  int32_t line_search_left(int32_t line, int32_t max_rows = INT32_MAX) const;
+  int32_t line_search_right(int32_t line, int32_t max_rows = INT32_MAX) const;
   // Word boundaries around a point (for double-click selection).
   Point semantic_search_left(Point p) const;
   Point semantic_search_right(Point p) const;
