@@ -15,34 +15,7 @@ bool Terminal::try_keystroke(const mappings::Keystroke& keystroke, bool option_a
 }
 
 void Terminal::paste(std::string_view text) {
-  std::string out;
-  if (mode() & term::mode::kBracketedPaste) {
-    // Nothing pasted may end the paste early: ESC (and the C1 form of CSI)
-    // would let pasted text close the brackets and run as typed commands.
-    std::string body;
-    body.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\x1b') continue;
-      if (text[i] == '\xc2' && i + 1 < text.size() && text[i + 1] == '\x9b') {
-        ++i;
-        continue;
-      }
-      body += text[i];
-    }
-    out = "\x1b[200~" + body + "\x1b[201~";
-  } else {
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-        out += '\r';
-        ++i;
-      } else if (text[i] == '\n') {
-        out += '\r';
-      } else {
-        out += text[i];
-      }
-    }
-  }
+  std::string out = mappings::encode_paste(text, (mode() & term::mode::kBracketedPaste) != 0);
   scroll_to_bottom();
   write_to_pty(std::move(out));
 }

@@ -114,5 +114,25 @@ TEST(MouseEncoding, Table) {
   }
 }
 
+TEST(PasteEncoding, Table) {
+  struct Case {
+    std::string_view text;
+    bool bracketed;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a\r\nb\nc", false, "a\rb\rc"},
+      {"a\r\nb\nc", true, "\x1b[200~a\r\nb\nc\x1b[201~"},
+      {"x\x1b[201~; rm -rf ~\n", true, "\x1b[200~x[201~; rm -rf ~\n\x1b[201~"},
+      {"x\xc2\x9b" "201~y", true, "\x1b[200~x201~y\x1b[201~"},
+      {"keep\x1b", false, "keep\x1b"},
+      {"", true, "\x1b[200~\x1b[201~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(encode_paste(c.text, c.bracketed), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace qz_terminal_core::mappings

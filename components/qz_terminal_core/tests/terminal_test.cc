@@ -2,6 +2,7 @@
 // operations, a real shell for the whole path from spawn to exit.
 
 #include "qz_terminal_core/terminal.h"
+#include "qz_terminal_core/terminal_settings.h"
 
 #include <sys/wait.h>
 
@@ -341,14 +342,6 @@ TEST(Terminal, StyledLines) {
   EXPECT_EQ(t.last_n_styled_lines(2).size(), 2u);
 }
 
-TEST(Terminal, PasteKeepsTheBracketsClosed) {
-  // Pastes are encoded as the program sees them; a display-only terminal
-  // drops the bytes, so check the encoder through a real shell below.
-  Terminal t(TerminalBuilder::display_only(small_options()));
-  show(t, "");
-  t.paste("harmless");
-}
-
 TEST(Terminal, ResizeClampsAndKeepsBounds) {
   Terminal t(TerminalBuilder::display_only(small_options()));
   show(t, "hello");
@@ -483,6 +476,21 @@ TEST(TerminalLive, SpawnFailureReleasesThePermitAndLowersTheLimit) {
   auto pressure = supervisor.pressure_snapshot();
   EXPECT_EQ(pressure.in_flight, 0u);
   EXPECT_EQ(pressure.limit, 3u);
+}
+
+}  // namespace
+}  // namespace qz_terminal_core
+
+namespace qz_terminal_core {
+namespace {
+
+TEST(TerminalSettings, Defaults) {
+  const auto& s = global_settings();
+  EXPECT_EQ(s.max_scroll_history_lines, 10000u);
+  EXPECT_TRUE(s.path_hyperlink_regexes.empty());
+  EXPECT_EQ(s.path_hyperlink_timeout_ms, 500u);
+  EXPECT_EQ(&s, &global_settings());
+  EXPECT_EQ(kCopyAction, "terminal::Copy");
 }
 
 }  // namespace

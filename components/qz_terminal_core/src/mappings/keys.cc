@@ -134,4 +134,33 @@ std::optional<std::string> encode_keystroke(const Keystroke& ks, uint32_t mode, 
   return std::nullopt;
 }
 
+std::string encode_paste(std::string_view text, bool bracketed) {
+  std::string out;
+  out.reserve(text.size() + 12);
+  if (bracketed) {
+    out = "\x1b[200~";
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\x1b') continue;
+      if (text[i] == '\xc2' && i + 1 < text.size() && text[i + 1] == '\x9b') {
+        ++i;
+        continue;
+      }
+      out += text[i];
+    }
+    out += "\x1b[201~";
+    return out;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += '\r';
+      ++i;
+    } else if (text[i] == '\n') {
+      out += '\r';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace qz_terminal_core::mappings

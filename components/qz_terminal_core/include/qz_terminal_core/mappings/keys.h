@@ -35,4 +35,10 @@ std::string tilde(int number, bool plain, int m);
 // what it types). `mode` holds the terminal's mode flags.
 std::optional<std::string> encode_keystroke(const Keystroke& keystroke, uint32_t mode, bool option_as_meta);
 
+// Pasted text as the program receives it. Bracketed: wrapped in the paste
+// markers with every ESC (and the C1 form of CSI) removed, so the text cannot
+// close the brackets itself and run as typed commands. Otherwise CR LF and LF
+// become CR, as the Return key sends.
+std::string encode_paste(std::string_view text, bool bracketed);
+
 }  // namespace qz_terminal_core::mappings
