@@ -93,10 +93,7 @@ TEST(EventQueue, WakerAndBlockingReceive) {
   auto [tx, rx] = channel();
   std::atomic<int> wakes{0};
   rx.set_waker([&] { ++wakes; });
-  std::thread producer([tx = tx] {
-    tx.send(event::Wakeup{});
-    tx.send(event::Wakeup{});
-  });
+  std::thread producer([tx = tx] { tx.send(event::Wakeup{}); });
   auto item = rx.recv_until(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   producer.join();
   ASSERT_TRUE(item);
