@@ -13,11 +13,29 @@ const term = new Terminal({
   allowProposedApi: true,
 });
 const chunk = 64 * 1024;
+// The terminal refuses writes past a large backlog, so at most 1 MB is kept
+// in flight (the flow control its users are asked to apply).
+const inFlightLimit = 16;
+let next = 0;
+let inFlight = 0;
+let done = false;
 const start = process.cpuUsage();
-for (let i = 0; i < data.length; i += chunk) {
-  const last = i + chunk >= data.length;
-  term.write(data.subarray(i, Math.min(i + chunk, data.length)), last ? () => {
-    const used = process.cpuUsage(start);
-    process.stdout.write(String((used.user + used.system) * 1000));
-  } : undefined);
+function pump() {
+  while (inFlight < inFlightLimit && next < data.length) {
+    const end = Math.min(next + chunk, data.length);
+    const piece = data.subarray(next, end);
+    next = end;
+    inFlight++;
+    term.write(piece, () => {
+      inFlight--;
+      if (next >= data.length && inFlight === 0 && !done) {
+        done = true;
+        const used = process.cpuUsage(start);
+        process.stdout.write(String((used.user + used.system) * 1000));
+      } else {
+        pump();
+      }
+    });
+  }
 }
+pump();
