@@ -184,7 +184,6 @@ void Terminal::mouse_down(const PointerEvent& event, TerminalHost& host) {
       return;
     }
   }
-  if (event.button != mappings::MouseButton::Left) return;
   uint32_t count = std::clamp<uint32_t>(event.click_count, 1, 3);
   last_click_ = Click{std::chrono::steady_clock::now(), hit->point, count};
   {
