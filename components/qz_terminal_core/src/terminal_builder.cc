@@ -107,7 +107,8 @@ std::expected<TerminalBuilder, TerminalError> TerminalBuilder::spawn_pty(Termina
 
   int dup = ::fcntl((*pty)->master(), F_DUPFD_CLOEXEC, 0);
   if (dup < 0) {
-    QZ_WARN("pty_process_info: failed to dup PTY fd {}: {}", (*pty)->master(), std::strerror(errno));
+    QZ_LOG_TARGET(util::log::Level::Warn, "qz_terminal_core::terminal", "pty_process_info: failed to dup PTY fd {}: {}",
+                  (*pty)->master(), std::strerror(errno));
   }
   TerminalBuilder b;
   b.process_info_ = std::make_shared<PtyProcessInfo>(std::make_shared<PtyForegroundPid>(dup, (*pty)->child()));
