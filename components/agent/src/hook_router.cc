@@ -5,6 +5,7 @@
 #include "agent/hook_payload.h"
 #include "agent/runtime_files.h"
 #include "debug_text.h"
+#include "rate_limit.h"
 #include "hook_events/hook_event_aliases.h"
 #include "util/log.h"
 #include "util/utf8.h"
@@ -17,30 +18,10 @@ constexpr const char* kTarget = "qz_agent::hook_server";
 
 #define HOOK_LOG(level, ...) QZ_LOG_TARGET(::util::log::Level::level, kTarget, __VA_ARGS__)
 
-// Forged or stale requests could come at any rate: report them at most once
-// per interval, with the number dropped since the last report.
-class RejectedHookLog {
- public:
-  void note() {
-    std::lock_guard lock(mutex_);
-    ++dropped_;
-    const auto now = Clock::now();
-    if (reported_ && now - *reported_ < std::chrono::seconds(10)) return;
-    HOOK_LOG(Warn, "[agent] Ignoring hook request without a valid hook token ({} dropped since the last report)",
-             dropped_);
-    reported_ = now;
-    dropped_ = 0;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<Instant> reported_;
-  uint64_t dropped_ = 0;
-};
-
-RejectedHookLog& rejected_log() {
-  static RejectedHookLog log;
-  return log;
+// Forged or stale requests could come at any rate.
+RateLimit& rejected_hooks() {
+  static RateLimit limit(std::chrono::seconds(10));
+  return limit;
 }
 
 struct LocalName {
@@ -145,7 +126,11 @@ void process_hook_request(HookRequest request, AgentStateManager& manager) {
   const bool authentic = hook_token_matches(manager.hook_token(), request.hook_token.value_or(""));
   if (!authentic) {
     // Empty requests (a client that closed at once) are dropped silently.
-    if (request.event_type) rejected_log().note();
+    if (request.event_type) {
+      if (auto count = rejected_hooks().note()) {
+        HOOK_LOG(Warn, "[agent] Ignoring hook request without a valid hook token ({} since the last report)", *count);
+      }
+    }
     return;
   }
 
