@@ -314,6 +314,7 @@ TEST_F(AgentHookServer, EveryRequestIsAccountedForWhenRoutingFallsBehind) {
   EXPECT_EQ(stats.answered, 10u);
   EXPECT_EQ(stats.routed + stats.dropped_busy, 10u);
   EXPECT_GE(stats.dropped_busy, 1u);
+  server.reset();  // its handler uses this test's gate
 }
 
 TEST_F(AgentHookServer, RoutesThroughTheManagerWithTheToken) {
