@@ -1,5 +1,6 @@
 #include "agent/hook_server.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,7 +35,6 @@ constexpr const char* kTarget = "qz_agent::hook_server";
 
 constexpr size_t kReadChunk = 8192;
 constexpr size_t kMaxDrainBytes = 65536;
-constexpr std::chrono::seconds kDrainLimit{1};
 
 // "5s", or "300ms" when not whole seconds.
 std::string format_duration(std::chrono::milliseconds d) {
@@ -111,18 +111,25 @@ asio::awaitable<error_code> write_response(Connection& c) {
 
 }  // namespace
 
+// One I/O thread with its own listening socket on the shared port; the
+// kernel spreads new connections over the workers.
+struct Worker {
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  asio::steady_timer slot_free{io};  // cancelled when a connection ends
+  size_t active = 0;                 // on this worker's thread only
+  size_t max_connections = 0;
+  std::thread thread;
+};
+
 struct HookServer::Impl {
   Impl(std::shared_ptr<AgentStateManager> m, HookServerOptions o)
-      : manager(std::move(m)), options(std::move(o)), acceptor(io), slot_free(io), queue(channel<HookRequest>(options.max_pending_requests)) {}
+      : manager(std::move(m)), options(std::move(o)), queue(channel<HookRequest>(options.max_pending_requests)) {}
 
-  asio::io_context io{1};
   std::shared_ptr<AgentStateManager> manager;
   HookServerOptions options;
-  tcp::acceptor acceptor;
-  asio::steady_timer slot_free;  // expires (is cancelled) when a connection ends
-  size_t active = 0;             // on the I/O thread only
+  std::vector<std::unique_ptr<Worker>> workers;
   std::optional<std::pair<Sender<HookRequest>, Receiver<HookRequest>>> queue;
-  std::thread io_thread;
   std::thread router_thread;
   RateLimit busy_warnings{std::chrono::seconds(10)};
 
@@ -194,51 +201,44 @@ struct HookServer::Impl {
       }
     }
 
-    // Half-close, then read what the client still sends (headers of a GET)
-    // until it closes: closing with unread bytes would reset the connection
-    // and could destroy the answer before the client reads it.
+    // Read what the client already sent (headers of a GET) before closing:
+    // closing with unread bytes resets the connection, which can destroy
+    // the answer before the client reads it. Clients send a request in one
+    // write, so what is left has arrived by now.
     error_code ec;
-    c->socket.shutdown(tcp::socket::shutdown_send, ec);
-    if (ec) co_return;
-    c->deadline.expires_after(kDrainLimit);
-    c->deadline.async_wait([c](error_code wait_ec) {
-      if (wait_ec) return;
-      error_code ignored;
-      c->socket.close(ignored);
-    });
-    size_t drained = c->pending.size();
-    while (drained < kMaxDrainBytes) {
-      size_t n = co_await c->socket.async_read_some(asio::buffer(c->chunk), with_error(ec));
+    size_t drained = 0;
+    while (drained < kMaxDrainBytes && c->socket.available(ec) > 0 && !ec) {
+      drained += c->socket.read_some(asio::buffer(c->chunk), ec);
       if (ec) break;
-      drained += n;
     }
-    c->deadline.cancel();
+    c->socket.shutdown(tcp::socket::shutdown_both, ec);
   }
 
-  asio::awaitable<void> accept_loop() {
+  asio::awaitable<void> accept_loop(Worker& w) {
     for (;;) {
-      while (active >= options.max_connections) {
-        slot_free.expires_at(asio::steady_timer::time_point::max());
+      while (w.active >= w.max_connections) {
+        w.slot_free.expires_at(asio::steady_timer::time_point::max());
         error_code ignored;
-        co_await slot_free.async_wait(with_error(ignored));
+        co_await w.slot_free.async_wait(with_error(ignored));
       }
       error_code ec;
-      tcp::socket socket = co_await acceptor.async_accept(with_error(ec));
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      tcp::socket socket = co_await w.acceptor.async_accept(with_error(ec));
+      if (ec == asio::error::operation_aborted || !w.acceptor.is_open()) co_return;
       if (ec) {
         SERVER_LOG(Warn, "[agent] Hook server accept error: {}", ec.message());
-        asio::steady_timer pause(io, options.accept_error_pause);
+        asio::steady_timer pause(w.io, options.accept_error_pause);
         co_await pause.async_wait(with_error(ec));
         continue;
       }
       ++accepted;
-      ++active;
+      ++w.active;
       ++active_connections;
-      asio::co_spawn(io, handle_connection(std::make_shared<Connection>(std::move(socket))), [this](std::exception_ptr) {
-        --active;
-        --active_connections;
-        slot_free.cancel();
-      });
+      asio::co_spawn(w.io, handle_connection(std::make_shared<Connection>(std::move(socket))),
+                     [this, &w](std::exception_ptr) {
+                       --w.active;
+                       --active_connections;
+                       w.slot_free.cancel();
+                     });
     }
   }
 };
@@ -252,32 +252,51 @@ util::Result<std::unique_ptr<HookServer>> HookServer::bind(std::shared_ptr<Agent
   }
   if (options.pid == 0) options.pid = getpid();
   if (!options.data_dir) options.data_dir = manager->data_dir();
+  const size_t threads = std::max<size_t>(1, options.io_threads);
   auto impl = std::make_unique<Impl>(manager, options);
-  tcp::acceptor& acceptor = impl->acceptor;
   const auto loopback = asio::ip::make_address_v4("127.0.0.1");
   const uint16_t preferred = manager->hook_port();
 
-  auto listen_on = [&](uint16_t port) -> error_code {
+  // Every worker listens on the same port (the kernel only lets processes
+  // of this user join it).
+  auto listen_on = [&](tcp::acceptor& acceptor, uint16_t port) -> error_code {
     error_code ec;
     if (acceptor.is_open()) acceptor.close(ec);
     acceptor.open(tcp::v4(), ec);
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && threads > 1) {
+      const int one = 1;
+      if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0) {
+        ec = error_code(errno, boost::system::system_category());
+      }
+    }
     if (!ec) acceptor.bind(tcp::endpoint(loopback, port), ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     return ec;
   };
-  if (error_code ec = listen_on(preferred)) {
+  for (size_t i = 0; i < threads; ++i) {
+    auto worker = std::make_unique<Worker>();
+    worker->max_connections = std::max<size_t>(1, (options.max_connections + threads - 1) / threads);
+    impl->workers.push_back(std::move(worker));
+  }
+  tcp::acceptor& first = impl->workers.front()->acceptor;
+  if (error_code ec = listen_on(first, preferred)) {
     SERVER_LOG(Warn, "[agent] Hook server port {} unavailable ({}); falling back to an ephemeral port", preferred,
                ec.message());
-    if (error_code fallback = listen_on(0)) return util::fail("failed to bind 127.0.0.1:0: {}", fallback.message());
+    if (error_code fallback = listen_on(first, 0)) return util::fail("failed to bind 127.0.0.1:0: {}", fallback.message());
   }
   error_code ec;
-  const tcp::endpoint local = acceptor.local_endpoint(ec);
+  const tcp::endpoint local = first.local_endpoint(ec);
   if (ec) {
-    acceptor.close(ec);
+    first.close(ec);
     return util::fail("failed to read the hook server's address: {}", ec.message());
   }
   const uint16_t bound = local.port();
+  for (size_t i = 1; i < threads; ++i) {
+    if (error_code joined = listen_on(impl->workers[i]->acceptor, bound)) {
+      return util::fail("failed to listen on 127.0.0.1:{} again: {}", bound, joined.message());
+    }
+  }
   if (bound != preferred) manager->set_hook_port(bound);
 
   if (options.data_dir) {
@@ -306,16 +325,21 @@ void HookServer::run() {
       ++impl.processed;
     }
   });
-  asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
-  impl.io_thread = std::thread([&impl] { impl.io.run(); });
+  for (auto& worker : impl.workers) {
+    Worker& w = *worker;
+    asio::co_spawn(w.io, impl.accept_loop(w), asio::detached);
+    w.thread = std::thread([&w] { w.io.run(); });
+  }
 }
 
 HookServer::~HookServer() {
   Impl& impl = *impl_;
-  impl.io.stop();
-  if (impl.io_thread.joinable()) impl.io_thread.join();
-  error_code ignored;
-  impl.acceptor.close(ignored);
+  for (auto& worker : impl.workers) worker->io.stop();
+  for (auto& worker : impl.workers) {
+    if (worker->thread.joinable()) worker->thread.join();
+    error_code ignored;
+    worker->acceptor.close(ignored);
+  }
   // The routing thread finishes what was queued, then ends.
   impl.queue.reset();
   if (impl.router_thread.joinable()) impl.router_thread.join();
@@ -323,7 +347,7 @@ HookServer::~HookServer() {
 
 uint16_t HookServer::port() const {
   error_code ec;
-  auto endpoint = impl_->acceptor.local_endpoint(ec);
+  auto endpoint = impl_->workers.front()->acceptor.local_endpoint(ec);
   return ec ? 0 : endpoint.port();
 }
 

@@ -4,11 +4,12 @@
 //
 // `bind` listens on the manager's preferred port (31416), else on a port the
 // system picks; stores the bound port in the manager; and writes the port
-// and token files (runtime_files.h). `run` starts the server's I/O thread,
-// which accepts connections, reads exactly one request from each (five
-// seconds at most per connection), answers every well-read request with the
-// same empty "HTTP/1.1 200 OK" and hands it to a routing thread of its own,
-// so disk work and manager locks never hold up the socket work.
+// and token files (runtime_files.h). `run` starts the server's I/O threads
+// (two by default, each accepting on the same port), which read exactly one
+// request from each connection (five seconds at most per connection),
+// answer every well-read request with the same empty "HTTP/1.1 200 OK" and
+// hand it to a routing thread of the server's own, so disk work and manager
+// locks never hold up the socket work.
 //
 //   auto server = qz_agent::HookServer::bind(manager);
 //   if (!server) QZ_WARN("[app] Hook server bind error: {}", server.error());
@@ -39,6 +40,8 @@ struct HookServerOptions {
   std::optional<std::filesystem::path> data_dir;
   pid_t pid = 0;  // this process when 0
   std::chrono::milliseconds connection_timeout{5000};
+  // I/O threads, each with its own listening socket on the port.
+  size_t io_threads = 2;
   std::chrono::milliseconds accept_error_pause{200};
   size_t max_connections = 256;
   size_t max_line = 16384;
