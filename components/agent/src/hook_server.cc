@@ -35,6 +35,7 @@ constexpr const char* kTarget = "qz_agent::hook_server";
 
 constexpr size_t kReadChunk = 8192;
 constexpr size_t kMaxDrainBytes = 65536;
+constexpr std::chrono::seconds kLingerLimit{1};
 
 // "5s", or "300ms" when not whole seconds.
 std::string format_duration(std::chrono::milliseconds d) {
@@ -51,6 +52,7 @@ struct Connection {
   tcp::socket socket;
   asio::steady_timer deadline;
   bool timed_out = false;
+  bool request_complete = false;  // every byte of the request was read
   std::string pending;
   size_t scanned = 0;  // bytes of `pending` known to hold no line feed
   std::array<char, kReadChunk> chunk{};
@@ -164,6 +166,7 @@ struct HookServer::Impl {
         if (!body) co_return std::unexpected(std::move(body).error());
         request = parse_hook_post_body(*body);
       }
+      c.request_complete = true;
     }
     error_code ec = co_await write_response(c);
     if (!ec) ++answered;
@@ -201,15 +204,32 @@ struct HookServer::Impl {
       }
     }
 
-    // Read what the client already sent (headers of a GET) before closing:
-    // closing with unread bytes resets the connection, which can destroy
-    // the answer before the client reads it. Clients send a request in one
-    // write, so what is left has arrived by now.
+    // Closing with unread bytes resets the connection, which can destroy
+    // the answer before the client reads it. Take what the client already
+    // sent (the headers of a GET); when the request is not known to be
+    // complete, half-close and wait briefly for the client to finish.
+    std::string tail = std::move(c->pending);
     error_code ec;
-    size_t drained = 0;
-    while (drained < kMaxDrainBytes && c->socket.available(ec) > 0 && !ec) {
-      drained += c->socket.read_some(asio::buffer(c->chunk), ec);
+    while (tail.size() < kMaxDrainBytes && c->socket.available(ec) > 0 && !ec) {
+      size_t n = c->socket.read_some(asio::buffer(c->chunk), ec);
       if (ec) break;
+      tail.append(c->chunk.data(), n);
+    }
+    const bool complete = c->request_complete || tail.starts_with("\r\n") || tail.starts_with("\n") ||
+                          tail.find("\r\n\r\n") != std::string::npos || tail.find("\n\n") != std::string::npos;
+    if (!complete) {
+      c->socket.shutdown(tcp::socket::shutdown_send, ec);
+      c->deadline.expires_after(kLingerLimit);
+      c->deadline.async_wait([c](error_code wait_ec) {
+        if (wait_ec) return;
+        error_code ignored;
+        c->socket.close(ignored);
+      });
+      size_t drained = tail.size();
+      while (!ec && drained < kMaxDrainBytes) {
+        drained += co_await c->socket.async_read_some(asio::buffer(c->chunk), with_error(ec));
+      }
+      c->deadline.cancel();
     }
     c->socket.shutdown(tcp::socket::shutdown_both, ec);
   }

@@ -275,6 +275,7 @@ TEST_F(AgentHookServer, PortFallbackAndDiscoveryFiles) {
 
 TEST_F(AgentHookServer, ConnectionsBeyondTheCapWaitForASlot) {
   HookServerOptions options;
+  options.io_threads = 1;  // the cap is shared out over the I/O threads
   options.max_connections = 2;
   options.connection_timeout = 400ms;
   start(options);
