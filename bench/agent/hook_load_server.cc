@@ -8,6 +8,7 @@
 // on "quit") it prints the server's counters, the reader's waits and the
 // process's resident memory.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,7 +110,9 @@ int main(int argc, char** argv) {
                s.accepted, s.answered, s.routed, s.processed, s.dropped_busy, s.failed, s.timed_out,
                s.active_connections);
     fmt::print("reader reads={} max_wait_us={} over_5ms={}\n", reads.load(), max_wait_us.exchange(0), slow_reads.exchange(0));
-    fmt::print("rss_kib={}\n", resident_kib());
+    const long rss = resident_kib();
+    malloc_trim(0);  // what the allocator keeps cached is not live memory
+    fmt::print("rss_kib={} after_trim_kib={}\n", rss, resident_kib());
     std::fflush(stdout);
   };
 
