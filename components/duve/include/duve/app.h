@@ -31,11 +31,23 @@
 #include <variant>
 #include <vector>
 
+#include "duve/action.h"
+#include "duve/action_registry.h"
+#include "duve/any_view.h"
 #include "duve/app/entity_map.h"
+#include "duve/arena.h"
+#include "duve/asset_source.h"
 #include "duve/borrow.h"
+#include "duve/dispatch_phase.h"
+#include "duve/focus.h"
+#include "duve/keymap.h"
+#include "duve/keymap/binding.h"
 #include "duve/platform.h"
+#include "duve/platform_text_system.h"
 #include "duve/subscription.h"
+#include "duve/svg_renderer.h"
 #include "duve/type_id.h"
+#include "duve/window_handle.h"
 #include "duve/window_id.h"
 #include "scheduler/executor.h"
 #include "scheduler/task.h"
@@ -74,6 +86,36 @@ struct Effect {
   std::variant<Notify, Emit, RefreshWindows, NotifyGlobalObservers, Defer, EntityCreated> kind;
 };
 
+// The application's drag in progress: an element's drag or an operating
+// system file drag.
+struct AnyDrag {
+  AnyView view;
+  // The dragged value and its type.
+  std::shared_ptr<void> value;
+  TypeId value_type;
+  // The pointer position minus the dragged element's origin when it started.
+  Point<Pixels> cursor_offset;
+  std::optional<CursorStyle> cursor_style;
+};
+
+// A typed keystroke as keystroke observers and interceptors see it.
+struct KeystrokeEvent {
+  Keystroke keystroke;
+  // The action it triggered, if any.
+  const Action* action = nullptr;
+  std::span<const KeyContext> context_stack;
+};
+
+// The value type of an `Entity<T>`.
+template <class E>
+struct entity_value;
+template <class T>
+struct entity_value<Entity<T>> {
+  using type = T;
+};
+template <class E>
+using entity_value_t = typename entity_value<std::remove_cvref_t<E>>::type;
+
 // The stored forms of the application's listener sets.
 using ObserverCallback = util::UniqueFunction<bool(App&)>;
 struct EventListener {
@@ -81,7 +123,17 @@ struct EventListener {
   util::UniqueFunction<bool(const AnyValue& event, App&)> callback;
 };
 using ReleaseListener = util::UniqueFunction<void(AnyValue& value, App&)>;
-using NewEntityObserver = util::UniqueFunction<void(const AnyEntity& entity, App&)>;
+using NewEntityObserver = util::UniqueFunction<void(const AnyEntity& entity, Window* window, App&)>;
+using KeystrokeObserver = util::UniqueFunction<bool(const KeystrokeEvent& event, Window& window, App&)>;
+using GlobalActionListener = std::shared_ptr<util::UniqueFunction<void(const Action& action, DispatchPhase, App&)>>;
+using WindowListener = util::UniqueFunction<bool(Window&, App&)>;
+
+// Builds a window's in-window prompt (see window/prompts.h).
+class PromptHandle;
+class RenderablePromptHandle;
+using PromptBuilder = util::UniqueFunction<std::unique_ptr<RenderablePromptHandle>(
+    PromptLevel level, std::string_view message, std::optional<std::string_view> detail,
+    std::span<const PromptButton> answers, PromptHandle handle, Window& window, App& app)>;
 using QuitObserver = util::UniqueFunction<scheduler::Task<void>(App&)>;
 using AppObserver = util::UniqueFunction<bool(App&)>;
 using AppListener = util::UniqueFunction<void(App&)>;
@@ -132,6 +184,9 @@ class App {
 
   // ---- observers and subscriptions
   Subscription new_observer(EntityId entity, ObserverCallback callback);
+  // An observer active at once and kept until it answers false or the
+  // entity goes.
+  void observe_now(EntityId entity, ObserverCallback callback);
   Subscription new_subscription(EntityId emitter, EventListener listener);
 
   // `callback(entity, app)` after every notification of `entity`; false ends it.
@@ -171,12 +226,19 @@ class App {
     return std::move(subscription);
   }
 
-  // `callback(entity, app)` for every new entity of type T.
+  // `callback(entity, app)` or `callback(entity, window, app)` for every new
+  // entity of type T; the window is the one being updated when the entity
+  // was made, if any.
   template <class T, class F>
   Subscription observe_new(F&& callback) {
     auto [subscription, activate] = new_entity_observers_.insert(
-        TypeId::of<T>(), [callback = std::forward<F>(callback)](const AnyEntity& entity, App& app) mutable {
-          callback(Entity<T>(entity), app);
+        TypeId::of<T>(),
+        [callback = std::forward<F>(callback)](const AnyEntity& entity, Window* window, App& app) mutable {
+          if constexpr (std::is_invocable_v<F&, Entity<T>, Window*, App&>) {
+            callback(Entity<T>(entity), window, app);
+          } else {
+            callback(Entity<T>(entity), app);
+          }
         });
     activate();
     return std::move(subscription);
@@ -266,10 +328,118 @@ class App {
   EntityMap& entity_map() { return entity_map_; }
   size_t update_depth() const { return update_depth_; }
 
+  // Opens a window whose root view `build_root(window, app)` makes; draws its
+  // first frame at once (defined in window.h).
+  template <class F>
+  auto open_window(WindowOptions options, F&& build_root)
+      -> util::Result<WindowHandle<entity_value_t<std::invoke_result_t<F&, Window&, App&>>>>;
+  // Runs `f(window, app)` with the window taken out of the table;
+  // "window not found" when it is closed or already being updated. A window
+  // marked removed during `f` is closed when it returns.
+  template <class F>
+  auto update_window(WindowId id, F&& f) -> util::Result<std::invoke_result_t<F&, Window&, App&>>;
+  template <class F>
+  auto update_window(const AnyWindowHandle& handle, F&& f) {
+    return update_window(handle.id, std::forward<F>(f));
+  }
+  // `f(root, window, cx)` with the root view updated too.
+  template <class V, class F>
+  auto update_root(const WindowHandle<V>& handle, F&& f)
+      -> util::Result<std::invoke_result_t<F&, V&, Window&, Context<V>&>>;
+  // Every open window, in slot order (windows being updated included).
+  std::vector<AnyWindowHandle> windows() const;
+  // The innermost window being updated.
+  std::optional<WindowId> current_window() const {
+    return window_update_stack_.empty() ? std::nullopt : std::optional(window_update_stack_.back());
+  }
+  std::shared_ptr<PlatformDisplay> find_display(DisplayId id);
+
+  // ---- focus
+  FocusHandle focus_handle();
+  const std::shared_ptr<FocusMap>& focus_map() const { return focus_map_; }
+
+  // ---- actions, key bindings, keystrokes
+  const std::shared_ptr<SharedKeymap>& keymap() const { return keymap_; }
+  const std::shared_ptr<const ActionRegistry>& action_registry() const { return action_registry_; }
+  void bind_keys(std::vector<KeyBinding> bindings);
+  // From the active window's focused element, else to the global listeners.
+  void dispatch_action(const Action& action, std::source_location caller = std::source_location::current());
+  bool is_action_available(const Action& action);
+  // `listener(action, app)` in the bubble phase for every `A` that nothing
+  // handled before.
+  template <class A, class F>
+  void on_action(F&& listener) {
+    add_global_action_listener(A::action_type_id(), [listener = std::forward<F>(listener)](
+                                                        const Action& action, DispatchPhase phase, App& app) mutable {
+      if (phase == DispatchPhase::Bubble) listener(*action.as<A>(), app);
+    });
+  }
+  void add_global_action_listener(ActionTypeId type,
+                                  util::UniqueFunction<void(const Action&, DispatchPhase, App&)> listener);
+  std::unordered_map<ActionTypeId, std::vector<GlobalActionListener>>& global_action_listeners() {
+    return global_action_listeners_;
+  }
+  // Runs the global listeners of the action's type in one phase; false once
+  // propagation stopped.
+  bool dispatch_global_action_phase(const Action& action, DispatchPhase phase, bool clear_before_each);
+  // Active at once; called with every typed keystroke before bindings.
+  Subscription intercept_keystrokes(KeystrokeObserver interceptor);
+  // Called after a keystroke was handled (or not).
+  Subscription observe_keystrokes(KeystrokeObserver observer);
+  SubscriberSet<NoKey, KeystrokeObserver>& keystroke_interceptors() { return keystroke_interceptors_; }
+  SubscriberSet<NoKey, KeystrokeObserver>& keystroke_observers() { return keystroke_observers_; }
+
+  // Set at the start of every event and action dispatch; a listener clears
+  // it to stop the event, sets it to let it go on.
+  bool propagate_event = true;
+  void stop_propagation() { propagate_event = false; }
+  void propagate() { propagate_event = true; }
+
+  // ---- drags
+  std::optional<AnyDrag> active_drag;
+  bool has_active_drag() const { return active_drag.has_value(); }
+
+  // ---- menus
+  Subscription on_will_open_app_menu(AppListener listener);
+  Subscription on_will_open_dock_menu(AppListener listener);
+
+  // ---- drawing services
+  ElementArena& element_arena() { return element_arena_; }
+  const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
+  // Overrides the glyph rendering mode of every window (PlatformDefault: the
+  // font's recommendation).
+  const std::shared_ptr<TextRenderingMode>& text_rendering_mode() const { return text_rendering_mode_; }
+  const std::shared_ptr<const AssetSource>& asset_source() const { return asset_source_; }
+  const SvgRenderer& svg_renderer() const { return svg_renderer_; }
+  void set_asset_source(std::shared_ptr<const AssetSource> source);
+  std::vector<LayoutId>& layout_id_buffer() { return layout_id_buffer_; }
+
+  // ---- prompts
+  // Replaces the default (the platform's alert, else the built-in prompt).
+  void set_prompt_builder(PromptBuilder builder);
+  void reset_prompt_builder();
+
  private:
   friend class AppCell;
+  friend class Window;
   template <class T>
   friend class Context;
+
+  util::Result<std::unique_ptr<Window>> begin_open_window(AnyWindowHandle handle, WindowOptions options);
+  void finish_open_window(AnyWindowHandle handle, std::unique_ptr<Window> window);
+  struct WindowSlot {
+    uint32_t version = 0;
+    bool occupied = false;
+    std::unique_ptr<Window> window;
+  };
+  WindowId reserve_window_slot();
+  void free_window_slot(WindowId id);
+  std::unique_ptr<Window> take_window(WindowId id);
+  // Puts a window back after an update, or drops it when it was removed;
+  // false when its slot is gone.
+  bool return_window(WindowId id, std::unique_ptr<Window> window);
+  void release_dropped_focus_handles();
+  void notify_new_entity(Effect::EntityCreated& created);
 
   App(std::shared_ptr<Platform> platform, std::weak_ptr<AppCell> self);
   void release_dropped_entities();
@@ -293,7 +463,6 @@ class App {
   bool flushing_ = false;
   std::unordered_map<EntityId, std::unordered_map<WindowId, std::shared_ptr<WindowInvalidator>>> invalidators_;
   std::unordered_map<WindowId, std::unordered_set<EntityId>> tracked_entities_;
-  std::unordered_map<WindowId, std::weak_ptr<WindowInvalidator>> window_invalidators_;
 
   SubscriberSet<EntityId, ObserverCallback> observers_;
   SubscriberSet<EntityId, EventListener> event_listeners_;
@@ -309,6 +478,28 @@ class App {
   std::unordered_set<TypeId> leased_globals_;
   std::optional<std::filesystem::path> restart_path_;
   bool quitting_ = false;
+
+  std::vector<WindowSlot> windows_;
+  std::vector<uint32_t> free_window_slots_;
+  std::unordered_map<WindowId, AnyWindowHandle> window_handles_;
+  std::vector<WindowId> window_update_stack_;
+  std::shared_ptr<FocusMap> focus_map_;
+  std::shared_ptr<SharedKeymap> keymap_;
+  std::shared_ptr<const ActionRegistry> action_registry_;
+  std::unordered_map<ActionTypeId, std::vector<GlobalActionListener>> global_action_listeners_;
+  SubscriberSet<NoKey, KeystrokeObserver> keystroke_observers_;
+  SubscriberSet<NoKey, KeystrokeObserver> keystroke_interceptors_;
+  SubscriberSet<NoKey, AppListener> app_menu_listeners_;
+  SubscriberSet<NoKey, AppListener> dock_menu_listeners_;
+  ElementArena element_arena_{kElementArenaChunkSize};
+  std::shared_ptr<TextSystem> text_system_;
+  std::shared_ptr<TextRenderingMode> text_rendering_mode_;
+  std::shared_ptr<const AssetSource> asset_source_;
+  SvgRenderer svg_renderer_;
+  std::vector<LayoutId> layout_id_buffer_;
+  // Absent only while a prompt is being built; holding no function means the
+  // default builder.
+  std::optional<PromptBuilder> prompt_builder_{PromptBuilder()};
 };
 
 // The cell the application lives in: one exclusive borrow at a time.

@@ -13,9 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "duve/action.h"
 #include "duve/platform/keyboard.h"
+#include "duve/platform/window.h"
+#include "duve/platform_text_system.h"
 #include "scheduler/dispatcher.h"
 #include "scheduler/executor.h"
+#include "scheduler/oneshot.h"
 
 namespace duve {
 
@@ -23,6 +27,14 @@ struct KeyboardLayout {
   std::string id;
   std::string name;
 };
+
+// A screen or window that could be captured; no platform of this program
+// offers any.
+class ScreenCaptureSource {
+ public:
+  virtual ~ScreenCaptureSource() = default;
+};
+using ScreenCaptureSources = util::Result<std::vector<std::shared_ptr<ScreenCaptureSource>>>;
 
 class Platform {
  public:
@@ -46,6 +58,22 @@ class Platform {
 
   virtual void on_quit(std::move_only_function<void()> callback) = 0;
   virtual void on_keyboard_layout_change(std::move_only_function<void()> callback) = 0;
+
+  // ---- windows and displays
+  virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() = 0;
+  virtual std::shared_ptr<PlatformDisplay> primary_display() = 0;
+  virtual std::optional<AnyWindowHandle> active_window() = 0;
+  virtual util::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) = 0;
+  // Fonts and glyph rasterising, shared by every window.
+  virtual std::shared_ptr<PlatformTextSystem> text_system() = 0;
+  // Answers at once with the error that screen capture is unavailable.
+  virtual scheduler::OneshotReceiver<ScreenCaptureSources> screen_capture_sources();
+
+  // ---- application menus
+  virtual void on_app_menu_action(std::move_only_function<void(const Action&)> callback) = 0;
+  virtual void on_will_open_app_menu(std::move_only_function<void()> callback) = 0;
+  virtual void on_will_open_dock_menu(std::move_only_function<void()> callback) = 0;
+  virtual void on_validate_app_menu_command(std::move_only_function<bool(const Action&)> callback) = 0;
 };
 
 }  // namespace duve

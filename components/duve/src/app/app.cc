@@ -1,9 +1,27 @@
 #include "duve/app.h"
 
+#include "duve/app/window_tabs.h"
+#include "duve/perf_debug.h"
+#include "duve/window.h"
 #include "scheduler/shared.h"
 #include "util/log.h"
+#include "util/result_ext.h"
 
 namespace duve {
+
+namespace {
+
+// Consulted in order for fonts to fall back on.
+std::vector<Font> fallback_font_stack() {
+  std::vector<Font> fonts;
+  for (const char* family : {".ZozMono", ".ZozSans", "Helvetica", "Segoe UI", "Ubuntu", "Adwaita Sans", "Cantarell",
+                             "Noto Sans", "DejaVu Sans", "Arial"}) {
+    fonts.push_back(font(SharedString::from_static(family)));
+  }
+  return fonts;
+}
+
+}  // namespace
 
 std::shared_ptr<AppCell> App::new_app(std::shared_ptr<Platform> platform) {
   if (!platform->dispatcher()->is_main_thread()) util::fatal("must construct App on main thread");
@@ -11,6 +29,39 @@ std::shared_ptr<AppCell> App::new_app(std::shared_ptr<Platform> platform) {
   cell->app_.reset(new App(std::move(platform), cell));
 
   std::weak_ptr<AppCell> weak = cell;
+  Platform& p = *cell->app_->platform_;
+  p.on_will_open_app_menu([weak] {
+    auto cell = weak.lock();
+    if (!cell) return;
+    cell->update([](App& app) {
+      app.app_menu_listeners_.call_subscribers(NoKey{}, [&](AppListener& listener) {
+        listener(app);
+        return true;
+      });
+    });
+  });
+  p.on_will_open_dock_menu([weak] {
+    auto cell = weak.lock();
+    if (!cell) return;
+    cell->update([](App& app) {
+      app.dock_menu_listeners_.call_subscribers(NoKey{}, [&](AppListener& listener) {
+        listener(app);
+        return true;
+      });
+    });
+  });
+  p.on_validate_app_menu_command([weak](const Action& action) {
+    auto cell = weak.lock();
+    if (!cell) return false;
+    return cell->update([&](App& app) { return app.is_action_available(action); });
+  });
+  p.on_app_menu_action([weak](const Action& action) {
+    auto cell = weak.lock();
+    if (!cell) return;
+    cell->update([&](App& app) { app.dispatch_action(action); });
+  });
+  cell->borrow([](App& app) { SystemWindowTabController::init(app); });
+
   cell->app_->platform_->on_keyboard_layout_change([weak] {
     auto cell = weak.lock();
     if (!cell) return;
@@ -34,7 +85,15 @@ App::App(std::shared_ptr<Platform> platform, std::weak_ptr<AppCell> self)
       background_(platform_->background_executor()),
       foreground_(platform_->foreground_executor()),
       keyboard_layout_(platform_->keyboard_layout()),
-      keyboard_mapper_(platform_->keyboard_mapper()) {}
+      keyboard_mapper_(platform_->keyboard_mapper()),
+      windows_(1),
+      focus_map_(std::make_shared<FocusMap>()),
+      keymap_(SharedKeymap::create()),
+      action_registry_(std::make_shared<const ActionRegistry>()),
+      text_system_(std::make_shared<TextSystem>(platform_->text_system(), fallback_font_stack())),
+      text_rendering_mode_(std::make_shared<TextRenderingMode>(TextRenderingMode::PlatformDefault)),
+      asset_source_(std::make_shared<EmptyAssetSource>()),
+      svg_renderer_(asset_source_) {}
 
 void App::defer(util::UniqueFunction<void(App&)> callback) { push_effect(Effect{Effect::Defer{std::move(callback)}}); }
 
@@ -77,6 +136,7 @@ void App::release_dropped_entities() {
 void App::flush_effects() {
   for (;;) {
     release_dropped_entities();
+    release_dropped_focus_handles();
     if (effects_.empty()) return;
     Effect effect = std::move(effects_.front());
     effects_.pop_front();
@@ -98,8 +158,10 @@ void App::apply(Effect& effect) {
           });
           e.event.reset();
         } else if constexpr (std::is_same_v<E, Effect::RefreshWindows>) {
-          for (auto& [window, weak] : window_invalidators_) {
-            if (auto invalidator = weak.lock()) invalidator->dirty = true;
+          for (WindowSlot& slot : windows_) {
+            if (!slot.window) continue;
+            slot.window->refreshing_ = true;
+            slot.window->invalidator_->dirty = true;
           }
         } else if constexpr (std::is_same_v<E, Effect::NotifyGlobalObservers>) {
           pending_global_notifications_.erase(e.global);
@@ -108,16 +170,49 @@ void App::apply(Effect& effect) {
           auto callback = std::move(e.callback);
           callback(*this);
         } else if constexpr (std::is_same_v<E, Effect::EntityCreated>) {
-          new_entity_observers_.call_subscribers(e.type, [&](NewEntityObserver& observer) {
-            observer(e.entity, *this);
-            return true;
-          });
+          notify_new_entity(e);
         }
       },
       effect.kind);
 }
 
-void App::notify(EntityId entity, std::source_location) {
+void App::notify_new_entity(Effect::EntityCreated& created) {
+  new_entity_observers_.call_subscribers(created.type, [&](NewEntityObserver& observer) {
+    if (!created.window) {
+      AnyEntity entity = created.entity;
+      observer(entity, nullptr, *this);
+      return true;
+    }
+    auto updated = update_window(*created.window, [&](Window& window, App& app) {
+      AnyEntity entity = created.entity;
+      observer(entity, &window, app);
+    });
+    if (!updated) util::fatal("All windows should be off the stack when flushing effects");
+    return true;
+  });
+}
+
+void App::release_dropped_focus_handles() {
+  // Window updates run without the table's lock: a focus handle dropped
+  // while a window loses focus takes the lock too.
+  std::vector<FocusId> dropped = focus_map_->dropped();
+  if (dropped.empty()) return;
+  for (FocusId id : dropped) {
+    for (const AnyWindowHandle& handle : windows()) {
+      auto updated = update_window(handle, [id](Window& window, App&) {
+        if (window.focus_enabled_ && window.focus_ == id) {
+          window.focus_.reset();
+          window.refresh();
+        }
+      });
+      if (!updated) util::fatal("window not found");
+    }
+    focus_map_->remove_if_dropped(id);
+  }
+}
+
+void App::notify(EntityId entity, std::source_location caller) {
+  perf_debug::record_notify(entity, caller.file_name(), caller.line());
   auto it = invalidators_.find(entity);
   bool any_window = it != invalidators_.end() && !it->second.empty();
   if (!any_window) {
@@ -145,7 +240,12 @@ void App::record_frame_entities(WindowId window, const std::shared_ptr<WindowInv
   }
   for (EntityId id : entities) invalidators_[id][window] = invalidator;
   tracked = entities;
-  window_invalidators_[window] = invalidator;
+}
+
+void App::observe_now(EntityId entity, ObserverCallback callback) {
+  auto [subscription, activate] = observers_.insert(entity, std::move(callback));
+  activate();
+  std::move(subscription).detach();
 }
 
 Subscription App::new_observer(EntityId entity, ObserverCallback callback) {
@@ -190,6 +290,13 @@ void App::shutdown() {
   auto observers = quit_observers_.take_emitter(NoKey{});
   std::vector<scheduler::Task<void>> pending;
   for (auto& observer : observers) pending.push_back(observer(*this));
+  // Windows go without their closed observers.
+  for (WindowSlot& slot : windows_) {
+    if (!slot.occupied) continue;
+    slot.occupied = false;
+    slot.window.reset();
+  }
+  window_handles_.clear();
   flush_effects();
   quitting_ = true;
   if (!pending.empty()) {

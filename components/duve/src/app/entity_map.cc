@@ -153,6 +153,11 @@ std::unordered_set<EntityId> EntityMap::take_accessed() {
   return std::exchange(accessed_, {});
 }
 
+std::unordered_set<EntityId> EntityMap::copy_accessed() {
+  BorrowGuard guard(accessed_flag_);
+  return accessed_;
+}
+
 std::vector<EntityMap::Dropped> EntityMap::take_dropped() {
   std::vector<EntityId> ids = counts_->take_dropped();
   std::vector<Dropped> out;

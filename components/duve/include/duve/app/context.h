@@ -132,7 +132,7 @@ Entity<T> App::new_entity(F&& build) {
   Entity<T> result = reserved;
   Context<T> cx(*this, reserved.downgrade());
   T value = build(cx);
-  push_effect(Effect{Effect::EntityCreated{result, TypeId::of<T>(), std::nullopt}});
+  push_effect(Effect{Effect::EntityCreated{result, TypeId::of<T>(), current_window()}});
   (void)entity_map_.insert(std::move(reserved), std::move(value));
   finish_update();
   return result;

@@ -208,6 +208,7 @@ class EntityMap {
   void extend_accessed(const std::unordered_set<EntityId>& ids);
   // The ids read, leased or inserted since the set was last taken.
   std::unordered_set<EntityId> take_accessed();
+  std::unordered_set<EntityId> copy_accessed();
 
   struct Dropped {
     EntityId id;
