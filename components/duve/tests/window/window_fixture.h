@@ -16,6 +16,7 @@
 namespace duve::testing {
 
 struct TestBox : ParentElement<TestBox> {
+  // `text` is pushed for the children.
   Style style;
   std::optional<ElementId> element_id;
   std::vector<AnyElement> children_;
@@ -67,7 +68,9 @@ struct TestBox : ParentElement<TestBox> {
       out.hitbox = window.insert_hitbox(bounds, hitbox_mode);
     }
     if (on_prepaint) on_prepaint(bounds, window, app);
-    for (auto& child : children_) (void)child.prepaint(window, app);
+    window.with_text_style(text_style(), [&] {
+      for (auto& child : children_) (void)child.prepaint(window, app);
+    });
     return out;
   }
 
@@ -121,7 +124,13 @@ struct TestBox : ParentElement<TestBox> {
       });
     }
     if (on_paint) on_paint(bounds, window, app);
-    for (auto& child : children_) child.paint(window, app);
+    window.with_text_style(text_style(), [&] {
+      for (auto& child : children_) child.paint(window, app);
+    });
+  }
+
+  std::optional<TextStyleRefinement> text_style() const {
+    return style.text.is_some() ? std::optional(style.text) : std::nullopt;
   }
 };
 
