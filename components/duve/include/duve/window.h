@@ -93,6 +93,11 @@ struct PaintQuad {
   BorderStyle border_style = BorderStyle::Solid;
 };
 
+// The one-entry context stack native menus evaluate binding predicates
+// against when they pick an item's key equivalent: the platform defaults
+// with "Workspace", "Pane" and "Editor". Built once.
+std::span<const KeyContext> menu_key_context();
+
 PaintQuad fill(Bounds<Pixels> bounds, Background background);
 PaintQuad outline(Bounds<Pixels> bounds, Hsla border_color, BorderStyle border_style = BorderStyle::Solid);
 

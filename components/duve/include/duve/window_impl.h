@@ -40,7 +40,7 @@ template <class V, class F>
 auto App::update_root(const WindowHandle<V>& handle, F&& f)
     -> util::Result<std::invoke_result_t<F&, V&, Window&, Context<V>&>> {
   using R = std::invoke_result_t<F&, V&, Window&, Context<V>&>;
-  return update_window(handle.id, [&](Window& window, App& app) -> util::Result<R> {
+  auto outer = update_window(handle.id, [&](Window& window, App& app) -> util::Result<R> {
     const auto& root = window.root_view();
     if (!root || root->entity().entity_type() != TypeId::of<V>()) return util::fail("root view has another type");
     Entity<V> entity(root->entity());
@@ -50,7 +50,9 @@ auto App::update_root(const WindowHandle<V>& handle, F&& f)
     } else {
       return app.update_entity(entity, [&](V& view, Context<V>& cx) { return f(view, window, cx); });
     }
-  }).and_then([](util::Result<R> inner) { return inner; });
+  });
+  if (!outer) return std::unexpected(std::move(outer.error()));
+  return std::move(*outer);
 }
 
 template <class F>
