@@ -113,7 +113,11 @@ void TestWindow::simulate_keystrokes(std::string_view text) {
       auto keystroke = Keystroke::parse(text.substr(at, end - at));
       if (!keystroke) util::fatal("invalid keystroke in a test");
       Keystroke typed = Keystroke::with_simulated_ime(*keystroke);
-      simulate_input(KeyDownEvent{typed, false, false});
+      DispatchEventResult result = simulate_input(KeyDownEvent{typed, false, false});
+      // As a platform does: a key nothing handled types its text.
+      if (result.propagate && typed.key_char && input_handler_) {
+        input_handler_->replace_text_in_range(std::nullopt, *typed.key_char);
+      }
       simulate_input(KeyUpEvent{typed});
     }
     at = end + 1;

@@ -104,7 +104,8 @@ class TestWindow final : public PlatformWindow {
 
   // ---- simulated user and system
   DispatchEventResult simulate_input(PlatformInput input);
-  // Key down and up of each keystroke in `text` ("cmd-k cmd-s", "a").
+  // Key down and up of each keystroke in `text` ("cmd-k cmd-s", "a"); a key
+  // nothing handled types its text into the input handler.
   void simulate_keystrokes(std::string_view text);
   // Text an input method commits.
   void simulate_input_method_text(std::string_view text);
