@@ -11,7 +11,7 @@ bool tab_stop_order_less(const TabStopNode& a, const TabStopNode& b) {
 }
 
 void TabStopMap::insert(const FocusHandle& handle) {
-  history_.push_back(Insert{handle});
+  history_.emplace_back(std::in_place_type<Insert>, Insert{handle});
   TabStopNode node{group_path_, history_.size() - 1, handle.tab_stop()};
   node.path.push_back(handle.tab_index());
   nodes_by_id_.insert_or_assign(handle.id(), node);
@@ -22,12 +22,12 @@ void TabStopMap::insert(const FocusHandle& handle) {
 }
 
 void TabStopMap::begin_group(int64_t tab_index) {
-  history_.push_back(BeginGroup{tab_index});
+  history_.emplace_back(std::in_place_type<BeginGroup>, BeginGroup{tab_index});
   group_path_.push_back(tab_index);
 }
 
 void TabStopMap::end_group() {
-  history_.push_back(EndGroup{});
+  history_.emplace_back(std::in_place_type<EndGroup>);
   if (!group_path_.empty()) group_path_.pop_back();
 }
 
