@@ -54,7 +54,9 @@ void FocusMap::decrement(FocusId id) {
   std::shared_lock lock(mutex_);
   Slot* slot = find(id);
   if (!slot) util::fatal("detected over-release of a focus handle");
-  if (slot->count.fetch_sub(1) == 0) util::fatal("detected over-release of a focus handle");
+  uint64_t before = slot->count.fetch_sub(1);
+  if (before == 0) util::fatal("detected over-release of a focus handle");
+  if (before == 1) dropped_count_.fetch_add(1);
 }
 
 void FocusMap::set_tab_index(FocusId id, int64_t tab_index) {
@@ -68,6 +70,7 @@ void FocusMap::set_tab_stop(FocusId id, bool tab_stop) {
 }
 
 std::vector<FocusId> FocusMap::dropped() {
+  if (dropped_count_.load() == 0) return {};
   std::shared_lock lock(mutex_);
   std::vector<FocusId> ids;
   for (uint32_t i = 1; i < slots_.size(); ++i) {
@@ -85,6 +88,7 @@ void FocusMap::remove_if_dropped(FocusId id) {
   slot->next_free = free_head_;
   free_head_ = id.index;
   --live_;
+  dropped_count_.fetch_sub(1);
 }
 
 size_t FocusMap::live_count() {

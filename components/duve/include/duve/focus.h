@@ -68,6 +68,9 @@ class FocusMap {
   std::deque<Slot> slots_;  // a deque: counters must not move
   uint32_t free_head_ = 1;
   uint32_t live_ = 0;
+  // Entries whose count reached 0 and that are not freed yet: the flush
+  // looks at the table only when there are some.
+  std::atomic<size_t> dropped_count_{0};
 };
 
 class FocusHandle {
