@@ -50,7 +50,8 @@ std::vector<WrapBoundary> compute_wrap_boundaries(const LineLayout& layout, std:
                                                   std::optional<size_t> max_lines) {
   std::vector<WrapBoundary> boundaries;
   bool seen_non_space = false;
-  std::optional<WrapBoundary> candidate;
+  WrapBoundary candidate;
+  bool has_candidate = false;
   GlyphPosition last_boundary;
   Pixels last_boundary_x = px(0);
   char32_t previous_char = U'\0';
@@ -90,7 +91,10 @@ std::vector<WrapBoundary> compute_wrap_boundaries(const LineLayout& layout, std:
           is_candidate = !pending && usual_rule();
         }
       }
-      if (is_candidate) candidate = WrapBoundary{run_ix, glyph_ix, x};
+      if (is_candidate) {
+        candidate = WrapBoundary{run_ix, glyph_ix, x};
+        has_candidate = true;
+      }
       if (c != U' ') seen_non_space = true;
 
       Pixels next_x = layout.width;
@@ -109,10 +113,10 @@ std::vector<WrapBoundary> compute_wrap_boundaries(const LineLayout& layout, std:
       if (next_x - last_boundary_x > wrap_width && last_boundary < here) {
         // A limit of 0 wraps around to no limit.
         if (max_lines && boundaries.size() == *max_lines - 1) return boundaries;
-        WrapBoundary boundary = candidate ? *candidate : WrapBoundary{run_ix, glyph_ix, x};
+        WrapBoundary boundary = has_candidate ? candidate : WrapBoundary{run_ix, glyph_ix, x};
         last_boundary = {boundary.run_ix, boundary.glyph_ix};
         last_boundary_x = boundary.start_x;
-        candidate.reset();
+        has_candidate = false;
         boundaries.push_back(boundary);
       }
 
