@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -102,6 +103,17 @@ inline float quad_sdf(float px, float py, Bounds<ScaledPixels> b, Corners<Scaled
   return std::hypot(std::max(ex, 0.0f), std::max(ey, 0.0f)) + std::min(0.0f, std::max(ex, ey)) - r;
 }
 
+inline Color mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+inline Color over(Color below, Color above) {
+  float alpha = above.a + below.a * (1 - above.a);
+  if (alpha == 0) return {0, 0, 0, 0};
+  auto channel = [&](float top, float bottom) { return (top * above.a + bottom * below.a * (1 - above.a)) / alpha; };
+  return {channel(above.r, below.r), channel(above.g, below.g), channel(above.b, below.b), alpha};
+}
+
 inline float erf(float x) {
   float s = x < 0 ? -1.0f : (x > 0 ? 1.0f : 0.0f);
   float a = std::fabs(x);
@@ -110,5 +122,65 @@ inline float erf(float x) {
   return s - s / (q * q);
 }
 
+// The quad program's colour at a pixel centre for a solid fill and a solid
+// border: fill, then the border composited over it by inner coverage, then
+// the outer coverage.
+inline Color quad_color(float x, float y, const Quad& q) {
+  const Color fill = hsla_to_rgba(q.background.solid);
+  const auto& w = q.border_widths;
+  const auto& c = q.corner_radii;
+  if (w == Edges<ScaledPixels>{} && c == Corners<ScaledPixels>{}) return fill;
+  const float hx = q.bounds.size.width.value / 2, hy = q.bounds.size.height.value / 2;
+  const float vx = x - q.bounds.origin.x.value - hx, vy = y - q.bounds.origin.y.value - hy;
+  const float r = vx < 0 ? (vy < 0 ? c.top_left.value : c.bottom_left.value)
+                         : (vy < 0 ? c.top_right.value : c.bottom_right.value);
+  float rx = vx < 0 ? w.left.value : w.right.value;
+  float ry = vy < 0 ? w.top.value : w.bottom.value;
+  if (rx == 0) rx = -0.5f;
+  if (ry == 0) ry = -0.5f;
+  const float kx = std::fabs(vx) - hx, ky = std::fabs(vy) - hy;
+  const float ex = kx + r, ey = ky + r;
+  const float sx = kx + rx, sy = ky + ry;
+  const bool near_corner = ex >= 0 && ey >= 0;
+  if (sx < -0.5f && sy < -0.5f && !near_corner) return fill;
+  const float outer = r == 0 ? std::max(ex, ey)
+                             : std::hypot(std::max(ex, 0.0f), std::max(ey, 0.0f)) + std::min(0.0f, std::max(ex, ey)) - r;
+  float inner;
+  if (ex <= 0 || ey <= 0) {
+    inner = -std::max(sx, sy);
+  } else if (sx > 0 || sy > 0) {
+    inner = -1;
+  } else if (rx == ry) {
+    inner = -(outer + rx);
+  } else {
+    const float ax = std::max(0.0f, r - rx), ay = std::max(0.0f, r - ry);
+    inner = (std::hypot(ex / ax, ey / ay) - 1) * (ax + ay) * -0.5f;
+  }
+  Color color = fill;
+  if (std::max(inner, outer) < 0.5f) {
+    color = reference::mix(fill, reference::over(fill, hsla_to_rgba(q.border_color)), saturate(0.5f - inner));
+  }
+  color.a *= saturate(0.5f - outer);
+  return color;
+}
+
 }  // namespace reference
+
+// Compares a probed pixel of a transparent frame, where standard blending
+// leaves the colour premultiplied by its alpha, with a straight colour.
+inline ::testing::AssertionResult pixel_near(const RgbaImage& frame, int32_t x, int32_t y, reference::Color expected,
+                                             float tolerance = 2.5f) {
+  auto p = frame.pixel(x, y);
+  const float want[4] = {expected.r * expected.a, expected.g * expected.a, expected.b * expected.a, expected.a};
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(p[i] - want[i] * 255.0f) > tolerance) {
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(p[0]) << ", "
+                                           << int(p[1]) << ", " << int(p[2]) << ", " << int(p[3]) << "), expected ("
+                                           << want[0] * 255 << ", " << want[1] * 255 << ", " << want[2] * 255 << ", "
+                                           << want[3] * 255 << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace duve::linux_platform::testing
