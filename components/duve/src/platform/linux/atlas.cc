@@ -57,16 +57,18 @@ util::Result<std::optional<AtlasTile>> GlAtlas::get_or_insert_with(const AtlasKe
   std::lock_guard lock(mutex_);
   if (auto it = tiles_by_key_.find(key); it != tiles_by_key_.end()) return it->second;
 
-  std::optional<AtlasBitmap> bitmap = QZ_TRY(build());
-  if (!bitmap) return std::nullopt;
+  AtlasBuilder::Result built = build();
+  if (!built) return std::unexpected(std::move(built.error()));
+  if (!built->has_value()) return std::nullopt;
+  AtlasBitmap& bitmap = **built;
 
   const AtlasTextureKind kind = atlas_texture_kind(key);
   if (kind == AtlasTextureKind::Subpixel) util::fatal("subpixel glyphs are not supported by the OpenGL atlas");
-  const Size<DevicePixels> size = bitmap->size;
+  const Size<DevicePixels> size = bitmap.size;
   if (size.width.value <= 0 || size.height.value <= 0) {
     return util::fail("cannot store an empty {}x{} bitmap in the atlas", size.width.value, size.height.value);
   }
-  std::span<const uint8_t> bytes = bitmap->bytes();
+  std::span<const uint8_t> bytes = bitmap.bytes();
   const size_t expected = static_cast<size_t>(size.width.value) * static_cast<size_t>(size.height.value) *
                           static_cast<size_t>(bytes_per_pixel(kind));
   if (bytes.size() != expected) {
@@ -97,7 +99,7 @@ util::Result<std::optional<AtlasTile>> GlAtlas::get_or_insert_with(const AtlasKe
   tile.bounds = {allocation->rectangle.origin, size};
 
   std::vector<uint8_t> owned;
-  if (auto* vector = std::get_if<std::vector<uint8_t>>(&bitmap->storage)) {
+  if (auto* vector = std::get_if<std::vector<uint8_t>>(&bitmap.storage)) {
     owned = std::move(*vector);
   } else {
     owned.assign(bytes.begin(), bytes.end());

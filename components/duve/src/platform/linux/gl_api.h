@@ -27,6 +27,7 @@ namespace duve::linux_platform {
   X(PFNGLENABLEPROC, Enable)                                            \
   X(PFNGLDISABLEPROC, Disable)                                          \
   X(PFNGLVIEWPORTPROC, Viewport)                                        \
+  X(PFNGLSCISSORPROC, Scissor)                                          \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                    \
   X(PFNGLCLEARPROC, Clear)                                              \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                      \

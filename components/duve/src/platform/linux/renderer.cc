@@ -235,20 +235,32 @@ void GlRenderer::draw_call(const DrawCall& call) {
 }
 
 void GlRenderer::rasterize_paths(const DrawCall& call) {
+  // Only the batch's region is cleared and resolved: its sprites read
+  // nothing else, and a whole multisampled frame per batch is costly.
+  const Bounds<DevicePixels> drawable{{}, drawable_size_};
+  const Bounds<DevicePixels> region = call.region.intersect(drawable);
+  if (region.is_empty()) return;
+  // GL counts rows from the bottom.
+  const GLint x0 = region.left().value;
+  const GLint y0 = drawable_size_.height.value - region.bottom().value;
+  const GLint x1 = region.right().value;
+  const GLint y1 = drawable_size_.height.value - region.top().value;
+
   const GLuint framebuffer = path_msaa_framebuffer_ != 0 ? path_msaa_framebuffer_ : path_framebuffer_;
   gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   gl_.Viewport(0, 0, drawable_size_.width.value, drawable_size_.height.value);
+  gl_.Enable(GL_SCISSOR_TEST);
+  gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
   gl_.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   gl_.Clear(GL_COLOR_BUFFER_BIT);
   use_pipeline(call.pipeline);
   bind_records(call.pipeline, call.offset);
   gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(call.count));
+  gl_.Disable(GL_SCISSOR_TEST);
   if (path_msaa_framebuffer_ != 0) {
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, path_msaa_framebuffer_);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, path_framebuffer_);
-    const GLint width = drawable_size_.width.value;
-    const GLint height = drawable_size_.height.value;
-    gl_.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   bind_target();
 }

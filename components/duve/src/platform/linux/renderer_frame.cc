@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -47,6 +48,14 @@ Bounds<ScaledPixels> clipped_bounds(const Path<ScaledPixels>& path) {
   return clipped;
 }
 
+Bounds<DevicePixels> rounded_out(const Bounds<ScaledPixels>& b) {
+  const auto left = static_cast<int32_t>(std::floor(b.left().value));
+  const auto top = static_cast<int32_t>(std::floor(b.top().value));
+  const auto right = static_cast<int32_t>(std::ceil(b.right().value));
+  const auto bottom = static_cast<int32_t>(std::ceil(b.bottom().value));
+  return {{device_px(left), device_px(top)}, {device_px(right - left), device_px(bottom - top)}};
+}
+
 template <class T>
 bool copy_batch(InstanceWriter& writer, PipelineKind pipeline, std::span<const T> records, FramePlan& plan,
                 AtlasTextureId texture = {}) {
@@ -68,7 +77,11 @@ bool write_paths(InstanceWriter& writer, std::span<const Path<ScaledPixels>> pat
     const Bounds<ScaledPixels> bounds = clipped_bounds(path);
     for (const auto& vertex : path.vertices) *vertices++ = {vertex.xy_position, vertex.st_position, path.color, bounds};
   }
-  plan.calls.push_back({PipelineKind::PathsRasterization, *offset, static_cast<uint32_t>(vertex_count)});
+  Bounds<ScaledPixels> united = clipped_bounds(paths.front());
+  for (const auto& path : paths.subspan(1)) united = united.union_with(clipped_bounds(path));
+  DrawCall raster{PipelineKind::PathsRasterization, *offset, static_cast<uint32_t>(vertex_count)};
+  raster.region = rounded_out(united);
+  plan.calls.push_back(raster);
 
   // Paths of one draw order are copied one by one; mixed orders as one
   // rectangle, so that each pixel of the paths texture lands once.
@@ -76,8 +89,6 @@ bool write_paths(InstanceWriter& writer, std::span<const Path<ScaledPixels>> pat
   if (paths.front().order == paths.back().order) {
     for (const auto& path : paths) sprites.push_back({clipped_bounds(path)});
   } else {
-    Bounds<ScaledPixels> united = clipped_bounds(paths.front());
-    for (const auto& path : paths.subspan(1)) united = united.union_with(clipped_bounds(path));
     sprites.push_back({united});
   }
   return copy_batch(writer, PipelineKind::PathSprites, std::span<const PathSprite>(sprites), plan);

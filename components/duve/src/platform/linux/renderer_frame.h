@@ -29,6 +29,9 @@ struct DrawCall {
   AtlasTextureId texture{};
   // The frame of a surface.
   const YCbCrImage* surface = nullptr;
+  // Path rasterisation: the pixels the batch's sprites read (its clipped
+  // bounds rounded out); only they are cleared and resolved.
+  Bounds<DevicePixels> region;
 };
 
 struct FramePlan {

@@ -93,6 +93,7 @@ TEST(PrepareFrame, PathsOfOneOrderGetOneSpriteEachWithClippedBounds) {
   EXPECT_EQ(vertex[0].bounds, rect(0, 0, 5, 10));
   EXPECT_EQ(vertex[1].xy_position, (Point<ScaledPixels>{scaled_px(10), scaled_px(0)}));
   EXPECT_EQ(vertex[3].bounds, rect(50, 0, 10, 10));
+  EXPECT_EQ(raster.region, (Bounds<DevicePixels>{{device_px(0), device_px(0)}, {device_px(60), device_px(10)}}));
 
   const DrawCall& sprites = frame.plan.calls[1];
   EXPECT_EQ(sprites.pipeline, PipelineKind::PathSprites);
@@ -113,6 +114,14 @@ TEST(PrepareFrame, PathsOfMixedOrdersShareOneSpriteOverTheirUnion) {
   ASSERT_EQ(frame.plan.calls[1].count, 1u);
   const auto* sprite = reinterpret_cast<const PathSprite*>(frame.buffer.data() + frame.plan.calls[1].offset);
   EXPECT_EQ(sprite->bounds, rect(0, 0, 15, 10));
+}
+
+TEST(PrepareFrame, ThePathRegionCoversFractionalBoundsWithWholePixels) {
+  Scene scene;
+  scene.insert_primitive(triangle(0.5f, rect(2.25f, 0, 100, 7.5f)));
+  Frame frame = prepare(scene);
+  ASSERT_TRUE(frame.fits);
+  EXPECT_EQ(frame.plan.calls[0].region, (Bounds<DevicePixels>{{device_px(2), device_px(0)}, {device_px(9), device_px(8)}}));
 }
 
 TEST(PrepareFrame, PathsAreSkippedWithoutAPathsTextureAndTheRestIsDrawn) {

@@ -226,6 +226,28 @@ TEST_F(RendererTest, OklabGradientsMixInOklab) {
   EXPECT_NEAR(middle[2], 161, 3);
 }
 
+TEST_F(RendererTest, SlashPatternStripesFollowTheFormula) {
+  // Stripes 4 pixels wide with 2-pixel gaps, packed as the fill's parameter.
+  const float packed = 4.0f * 255.0f * 65535.0f + 2.0f * 255.0f;
+  const Bounds<ScaledPixels> bounds = rect(10, 10, 100, 60);
+  Scene scene;
+  scene.insert_primitive(quad(bounds, pattern_slash(rgb(0x00ff00, 0.9f), packed)));
+  RgbaImage frame = render(scene);
+  const float stripe = packed / 65535.0f / 255.0f;
+  const float gap = std::fmod(packed, 65535.0f) / 255.0f;
+  const float pitch = stripe + gap;
+  const float s45 = std::sin(std::numbers::pi_v<float> / 4);
+  const float period = pitch * s45;
+  for (int32_t y = 10; y < 70; ++y) {
+    for (int32_t x = 10; x < 110; ++x) {
+      const float rotated = (x + 0.5f - 10) * s45 + (y + 0.5f - 10) * s45;
+      const float r = std::fmod(rotated, period);
+      const float distance = std::min(r, period - r) - period * (stripe / pitch) / 2;
+      ASSERT_TRUE(pixel_near(frame, x, y, {0, 1, 0, 0.9f * saturate(0.5f - distance)}, 3.0f)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(RendererTest, HolesClearTheirRoundedRectangleAndNothingElse) {
   offscreen_->renderer().set_opaque(true);
   Scene scene;
