@@ -142,6 +142,31 @@ TEST_F(RendererTest, MonochromeSpritesTintTheirCoverage) {
   }
 }
 
+TEST_F(RendererTest, AFreedTexturesSlotShowsTheNewTexturesPixels) {
+  PlatformAtlas& atlas = offscreen_->atlas();
+  GlyphRenderParams first;
+  first.glyph_id = GlyphId{1};
+  AtlasTile old_tile = atlas_tile(atlas, first, {device_px(2), device_px(2)}, std::vector<uint8_t>(4, 255));
+  MonochromeSprite sprite;
+  sprite.bounds = rect(0, 0, 2, 2);
+  sprite.content_mask = whole();
+  sprite.color = rgb(0xffffff);
+  sprite.tile = old_tile;
+  Scene before;
+  before.insert_primitive(sprite);
+  EXPECT_EQ(render(before).pixel(0, 0)[3], 255);
+
+  atlas.remove(first);
+  GlyphRenderParams second;
+  second.glyph_id = GlyphId{2};
+  AtlasTile new_tile = atlas_tile(atlas, second, {device_px(2), device_px(2)}, std::vector<uint8_t>(4, 51));
+  ASSERT_EQ(new_tile.texture_id, old_tile.texture_id);  // the freed slot, a new texture
+  sprite.tile = new_tile;
+  Scene after;
+  after.insert_primitive(sprite);
+  EXPECT_TRUE(channel_near(render(after).pixel(0, 0)[3], 0.2f, 1.0f));
+}
+
 TEST_F(RendererTest, TransformedMonochromeSpritesStayInsideTheirContentMask) {
   GlyphRenderParams params;
   AtlasTile tile =
