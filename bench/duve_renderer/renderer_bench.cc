@@ -68,8 +68,8 @@ std::unique_ptr<Fixture> make_fixture(float scale) {
   const float cell_w = kWidth / 125, cell_h = kHeight / 80;
   for (int i = 0; i < 10000; ++i) {
     Quad q;
-    q.bounds = rect((i % 125) * cell_w * scale, (i / 125) * cell_h * scale, (cell_w - 1.5f) * scale,
-                    (cell_h - 1.5f) * scale);
+    q.bounds =
+        rect((i % 125) * cell_w * scale, (i / 125) * cell_h * scale, (cell_w - 1.5f) * scale, (cell_h - 1.5f) * scale);
     q.content_mask = mask;
     q.background = solid_background(Hsla{0.6f, 0.2f, 0.2f + (next() % 50) / 100.0f, 1.0f});
     q.corner_radii = Corners<ScaledPixels>::all(scaled_px(2 * scale));

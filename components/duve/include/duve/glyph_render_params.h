@@ -43,8 +43,8 @@ struct GlyphRenderParams {
     return font_id == o.font_id && glyph_id == o.glyph_id &&
            std::bit_cast<uint32_t>(font_size) == std::bit_cast<uint32_t>(o.font_size) &&
            subpixel_variant_x == o.subpixel_variant_x && subpixel_variant_y == o.subpixel_variant_y &&
-           std::bit_cast<uint32_t>(scale_factor) == std::bit_cast<uint32_t>(o.scale_factor) &&
-           is_emoji == o.is_emoji && subpixel_rendering == o.subpixel_rendering;
+           std::bit_cast<uint32_t>(scale_factor) == std::bit_cast<uint32_t>(o.scale_factor) && is_emoji == o.is_emoji &&
+           subpixel_rendering == o.subpixel_rendering;
   }
 };
 

@@ -205,7 +205,8 @@ size_t GlAtlas::live_texture_count(AtlasTextureKind kind) const {
   std::lock_guard lock(mutex_);
   if (kind == AtlasTextureKind::Subpixel) return 0;
   const auto& textures = list(kind).textures;
-  return static_cast<size_t>(std::count_if(textures.begin(), textures.end(), [](const auto& t) { return t.has_value(); }));
+  return static_cast<size_t>(
+      std::count_if(textures.begin(), textures.end(), [](const auto& t) { return t.has_value(); }));
 }
 
 }  // namespace duve::linux_platform

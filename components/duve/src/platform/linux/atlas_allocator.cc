@@ -34,8 +34,8 @@ std::optional<AtlasAllocation> ShelfAllocator::allocate(Size<DevicePixels> size)
     best = &shelves_.back();
   }
 
-  AtlasAllocation allocation{next_id_++, {{device_px(best->used_width), device_px(best->y)},
-                                          {device_px(width), device_px(best->height)}}};
+  AtlasAllocation allocation{
+      next_id_++, {{device_px(best->used_width), device_px(best->y)}, {device_px(width), device_px(best->height)}}};
   best->used_width += width;
   return allocation;
 }

@@ -9,7 +9,9 @@
 namespace duve::linux_platform {
 namespace {
 
-util::Error egl_error(std::string_view what) { return util::Error::format("{} (EGL error 0x{:x})", what, eglGetError()); }
+util::Error egl_error(std::string_view what) {
+  return util::Error::format("{} (EGL error 0x{:x})", what, eglGetError());
+}
 
 bool has_word(const char* list, std::string_view word) {
   if (list == nullptr) return false;
@@ -54,19 +56,22 @@ util::Result<std::unique_ptr<EglContext>> EglContext::create_surfaceless(GlFlavo
   if (eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API) == EGL_FALSE) {
     return util::fail(egl_error(es ? "EGL has no OpenGL ES" : "EGL has no desktop OpenGL"));
   }
-  const EGLint core_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                    EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint core_attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   const EGLint es_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   EGLContext context =
       eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, es ? es_attributes : core_attributes);
   if (context == EGL_NO_CONTEXT) {
-    return util::fail(egl_error(es ? "failed to create an OpenGL ES 3.0 context" : "failed to create an OpenGL 3.3 core context"));
+    return util::fail(
+        egl_error(es ? "failed to create an OpenGL ES 3.0 context" : "failed to create an OpenGL 3.3 core context"));
   }
   self->context_ = context;
   QZ_TRY(self->make_current());
 
-  self->gl_ = QZ_TRY_CONTEXT(GlApi::load([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }),
-                             "failed to load OpenGL");
+  self->gl_ =
+      QZ_TRY_CONTEXT(GlApi::load([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }),
+                     "failed to load OpenGL");
   self->capabilities_ = self->gl_.query_capabilities(flavor);
   return self;
 }

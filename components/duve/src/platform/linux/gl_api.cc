@@ -7,8 +7,8 @@ namespace duve::linux_platform {
 
 util::Result<GlApi> GlApi::load(const ProcLoader& loader) {
   GlApi api;
-#define QZ_GL_LOAD(type, name)                                        \
-  api.name = reinterpret_cast<type>(loader("gl" #name));              \
+#define QZ_GL_LOAD(type, name)                           \
+  api.name = reinterpret_cast<type>(loader("gl" #name)); \
   if (api.name == nullptr) return util::fail("missing OpenGL function gl" #name);
   QZ_GL_FUNCTIONS(QZ_GL_LOAD)
 #undef QZ_GL_LOAD

@@ -21,7 +21,8 @@ constexpr std::array<VertexAttribute, 7> background_attributes(uint32_t location
       {location + 2, 1, F, base + offsetof(Background, gradient_angle_or_pattern_height)},
       {location + 3, 4, F, base + offsetof(Background, colors) + offsetof(LinearColorStop, color)},
       {location + 4, 1, F, base + offsetof(Background, colors) + offsetof(LinearColorStop, percentage)},
-      {location + 5, 4, F, base + offsetof(Background, colors) + sizeof(LinearColorStop) + offsetof(LinearColorStop, color)},
+      {location + 5, 4, F,
+       base + offsetof(Background, colors) + sizeof(LinearColorStop) + offsetof(LinearColorStop, color)},
       {location + 6, 1, F,
        base + offsetof(Background, colors) + sizeof(LinearColorStop) + offsetof(LinearColorStop, percentage)},
   }};

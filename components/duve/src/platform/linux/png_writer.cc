@@ -37,8 +37,9 @@ util::Result<std::vector<uint8_t>> encode_png(const RgbaImage& image) {
 
 util::Result<void> write_png(const std::filesystem::path& path, const RgbaImage& image) {
   std::vector<uint8_t> bytes = QZ_TRY(encode_png(image));
-  QZ_TRY_CONTEXT(util::fs::write_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-                 "failed to write {}", path.string());
+  QZ_TRY_CONTEXT(
+      util::fs::write_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+      "failed to write {}", path.string());
   return {};
 }
 

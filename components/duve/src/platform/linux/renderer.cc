@@ -13,24 +13,35 @@ constexpr float kUnitVertices[12] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1};
 
 RecordLayout layout_of(PipelineKind kind) {
   switch (kind) {
-    case PipelineKind::PathsRasterization: return path_rasterization_layout();
-    case PipelineKind::PathSprites: return path_sprite_layout();
-    case PipelineKind::Shadows: return shadow_layout();
+    case PipelineKind::PathsRasterization:
+      return path_rasterization_layout();
+    case PipelineKind::PathSprites:
+      return path_sprite_layout();
+    case PipelineKind::Shadows:
+      return shadow_layout();
     case PipelineKind::Quads:
-    case PipelineKind::TransparentHoles: return quad_layout();
-    case PipelineKind::Underlines: return underline_layout();
-    case PipelineKind::MonochromeSprites: return monochrome_sprite_layout();
-    case PipelineKind::PolychromeSprites: return polychrome_sprite_layout();
-    case PipelineKind::Surfaces: return surface_layout();
+    case PipelineKind::TransparentHoles:
+      return quad_layout();
+    case PipelineKind::Underlines:
+      return underline_layout();
+    case PipelineKind::MonochromeSprites:
+      return monochrome_sprite_layout();
+    case PipelineKind::PolychromeSprites:
+      return polychrome_sprite_layout();
+    case PipelineKind::Surfaces:
+      return surface_layout();
   }
   return quad_layout();
 }
 
 GLenum gl_type(AttributeType type) {
   switch (type) {
-    case AttributeType::Float: return GL_FLOAT;
-    case AttributeType::Int: return GL_INT;
-    case AttributeType::Uint: return GL_UNSIGNED_INT;
+    case AttributeType::Float:
+      return GL_FLOAT;
+    case AttributeType::Int:
+      return GL_INT;
+    case AttributeType::Uint:
+      return GL_UNSIGNED_INT;
   }
   return GL_FLOAT;
 }

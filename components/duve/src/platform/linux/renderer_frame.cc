@@ -18,7 +18,9 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
-constexpr size_t align_up(size_t offset) { return (offset + kInstanceAlignment - 1) / kInstanceAlignment * kInstanceAlignment; }
+constexpr size_t align_up(size_t offset) {
+  return (offset + kInstanceAlignment - 1) / kInstanceAlignment * kInstanceAlignment;
+}
 
 // Hands out space in the instance buffer at aligned offsets.
 class InstanceWriter {
@@ -150,11 +152,12 @@ bool prepare_frame(const Scene& scene, std::span<std::byte> buffer, bool paths_t
 }
 
 std::string scene_too_large_message(const Scene& scene) {
-  return fmt::format("scene too large: {} paths, {} shadows, {} quads, {} holes, {} underlines, {} mono, {} poly, {} surfaces",
-                     scene.primitives<Path<ScaledPixels>>().size(), scene.primitives<Shadow>().size(),
-                     scene.primitives<Quad>().size(), scene.primitives<TransparentHole>().size(),
-                     scene.primitives<Underline>().size(), scene.primitives<MonochromeSprite>().size(),
-                     scene.primitives<PolychromeSprite>().size(), scene.primitives<Surface>().size());
+  return fmt::format(
+      "scene too large: {} paths, {} shadows, {} quads, {} holes, {} underlines, {} mono, {} poly, {} surfaces",
+      scene.primitives<Path<ScaledPixels>>().size(), scene.primitives<Shadow>().size(), scene.primitives<Quad>().size(),
+      scene.primitives<TransparentHole>().size(), scene.primitives<Underline>().size(),
+      scene.primitives<MonochromeSprite>().size(), scene.primitives<PolychromeSprite>().size(),
+      scene.primitives<Surface>().size());
 }
 
 }  // namespace duve::linux_platform

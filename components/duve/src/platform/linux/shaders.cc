@@ -72,7 +72,8 @@ std::string version_header(ShaderStage stage, const GlCapabilities& caps) {
     header = "#version 330 core\n";
   } else {
     header = "#version 300 es\n";
-    if (stage == ShaderStage::Vertex && caps.clip_distances) header += "#extension GL_EXT_clip_cull_distance : require\n";
+    if (stage == ShaderStage::Vertex && caps.clip_distances)
+      header += "#extension GL_EXT_clip_cull_distance : require\n";
     header += "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
   }
   header += fmt::format("#define QZ_CLIP_DISTANCES {}\n", caps.clip_distances ? 1 : 0);

@@ -71,7 +71,8 @@ util::Result<std::string> assemble_shader(std::string_view function_name, const 
 // Compiles and links the pipeline's program. Fails with "error locating
 // vertex function {name}", "error locating fragment function {name}" or the
 // compiler's or linker's log.
-util::Result<Pipeline> build_pipeline(const GlApi& gl, const GlCapabilities& caps, const PipelineDescriptor& descriptor);
+util::Result<Pipeline> build_pipeline(const GlApi& gl, const GlCapabilities& caps,
+                                      const PipelineDescriptor& descriptor);
 
 // Sets the blend state of `blending` on the current context.
 void apply_blending(const GlApi& gl, Blending blending);

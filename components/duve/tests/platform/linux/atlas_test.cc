@@ -21,7 +21,8 @@ AtlasKey image(uint64_t id, size_t frame = 0) { return RenderImageParams{ImageId
 Size<DevicePixels> size(int32_t w, int32_t h) { return {device_px(w), device_px(h)}; }
 
 size_t bytes_for(const AtlasKey& key, Size<DevicePixels> s) {
-  return static_cast<size_t>(s.width.value) * s.height.value * (atlas_texture_kind(key) == AtlasTextureKind::Polychrome ? 4 : 1);
+  return static_cast<size_t>(s.width.value) * s.height.value *
+         (atlas_texture_kind(key) == AtlasTextureKind::Polychrome ? 4 : 1);
 }
 
 // Inserts the key with a blank bitmap of `s`; counts builder calls.
@@ -72,7 +73,8 @@ TEST(GlAtlas, BadBitmapsAreRefusedWithoutTakingSpace) {
       image(1), [] { return AtlasBuilder::Result(AtlasBitmap::owned(size(4, 4), std::vector<uint8_t>(16))); });
   ASSERT_FALSE(short_bytes.has_value());
   EXPECT_EQ(short_bytes.error().to_string(), "an atlas bitmap of 4x4 pixels needs 64 bytes, got 16");
-  auto empty = atlas.get_or_insert_with(glyph(1), [] { return AtlasBuilder::Result(AtlasBitmap::owned(size(0, 3), {})); });
+  auto empty =
+      atlas.get_or_insert_with(glyph(1), [] { return AtlasBuilder::Result(AtlasBitmap::owned(size(0, 3), {})); });
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(atlas.live_texture_count(AtlasTextureKind::Monochrome), 0u);
   EXPECT_EQ(atlas.live_texture_count(AtlasTextureKind::Polychrome), 0u);
@@ -99,8 +101,9 @@ TEST(GlAtlas, TexturesNeverExceedTheContextLimit) {
   GlAtlas atlas(2048);
   AtlasTile wide = insert(atlas, image(1), size(2048, 10));
   EXPECT_EQ(atlas.texture_size(wide.texture_id), size(2048, 1024));
-  auto too_wide = atlas.get_or_insert_with(
-      image(2), [] { return AtlasBuilder::Result(AtlasBitmap::owned(size(3000, 10), std::vector<uint8_t>(3000 * 10 * 4))); });
+  auto too_wide = atlas.get_or_insert_with(image(2), [] {
+    return AtlasBuilder::Result(AtlasBitmap::owned(size(3000, 10), std::vector<uint8_t>(3000 * 10 * 4)));
+  });
   ASSERT_FALSE(too_wide.has_value());
   EXPECT_EQ(too_wide.error().to_string(), "failed to allocate");
 

@@ -82,12 +82,18 @@ inline Color hsla_to_rgba(Hsla c) {
   float x = chroma * (1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f));
   float m = c.l - chroma / 2.0f;
   float r, g, b;
-  if (h < 1) r = chroma, g = x, b = 0;
-  else if (h < 2) r = x, g = chroma, b = 0;
-  else if (h < 3) r = 0, g = chroma, b = x;
-  else if (h < 4) r = 0, g = x, b = chroma;
-  else if (h < 5) r = x, g = 0, b = chroma;
-  else r = chroma, g = 0, b = x;
+  if (h < 1)
+    r = chroma, g = x, b = 0;
+  else if (h < 2)
+    r = x, g = chroma, b = 0;
+  else if (h < 3)
+    r = 0, g = chroma, b = x;
+  else if (h < 4)
+    r = 0, g = x, b = chroma;
+  else if (h < 5)
+    r = x, g = 0, b = chroma;
+  else
+    r = chroma, g = 0, b = x;
   return {r + m, g + m, b + m, c.a};
 }
 
@@ -132,8 +138,8 @@ inline Color quad_color(float x, float y, const Quad& q) {
   if (w == Edges<ScaledPixels>{} && c == Corners<ScaledPixels>{}) return fill;
   const float hx = q.bounds.size.width.value / 2, hy = q.bounds.size.height.value / 2;
   const float vx = x - q.bounds.origin.x.value - hx, vy = y - q.bounds.origin.y.value - hy;
-  const float r = vx < 0 ? (vy < 0 ? c.top_left.value : c.bottom_left.value)
-                         : (vy < 0 ? c.top_right.value : c.bottom_right.value);
+  const float r =
+      vx < 0 ? (vy < 0 ? c.top_left.value : c.bottom_left.value) : (vy < 0 ? c.top_right.value : c.bottom_right.value);
   float rx = vx < 0 ? w.left.value : w.right.value;
   float ry = vy < 0 ? w.top.value : w.bottom.value;
   if (rx == 0) rx = -0.5f;
@@ -143,8 +149,9 @@ inline Color quad_color(float x, float y, const Quad& q) {
   const float sx = kx + rx, sy = ky + ry;
   const bool near_corner = ex >= 0 && ey >= 0;
   if (sx < -0.5f && sy < -0.5f && !near_corner) return fill;
-  const float outer = r == 0 ? std::max(ex, ey)
-                             : std::hypot(std::max(ex, 0.0f), std::max(ey, 0.0f)) + std::min(0.0f, std::max(ex, ey)) - r;
+  const float outer = r == 0
+                          ? std::max(ex, ey)
+                          : std::hypot(std::max(ex, 0.0f), std::max(ey, 0.0f)) + std::min(0.0f, std::max(ex, ey)) - r;
   float inner;
   if (ex <= 0 || ey <= 0) {
     inner = -std::max(sx, sy);
@@ -174,10 +181,10 @@ inline ::testing::AssertionResult pixel_near(const RgbaImage& frame, int32_t x, 
   const float want[4] = {expected.r * expected.a, expected.g * expected.a, expected.b * expected.a, expected.a};
   for (int i = 0; i < 4; ++i) {
     if (std::fabs(p[i] - want[i] * 255.0f) > tolerance) {
-      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(p[0]) << ", "
-                                           << int(p[1]) << ", " << int(p[2]) << ", " << int(p[3]) << "), expected ("
-                                           << want[0] * 255 << ", " << want[1] * 255 << ", " << want[2] * 255 << ", "
-                                           << want[3] * 255 << ")";
+      return ::testing::AssertionFailure()
+             << "pixel (" << x << ", " << y << ") is (" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ", "
+             << int(p[3]) << "), expected (" << want[0] * 255 << ", " << want[1] * 255 << ", " << want[2] * 255 << ", "
+             << want[3] * 255 << ")";
     }
   }
   return ::testing::AssertionSuccess();

@@ -39,20 +39,22 @@ TEST_P(RecordLayouts, AttributesStayInsideTheRecord) {
     EXPECT_EQ(a.offset % 4, 0u) << a.location;
     EXPECT_LE(a.offset + 4 * a.components, layout.stride) << a.location;
     EXPECT_TRUE(locations.insert(a.location).second) << a.location;
-    if (layout.per_instance) EXPECT_NE(a.location, kUnitVertexLocation);
+    if (layout.per_instance) {
+      EXPECT_NE(a.location, kUnitVertexLocation);
+    }
     EXPECT_LT(a.location, 16u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, RecordLayouts,
-    ::testing::Values(LayoutCase{"shadow", shadow_layout()}, LayoutCase{"quad", quad_layout()},
-                      LayoutCase{"underline", underline_layout()},
-                      LayoutCase{"monochrome", monochrome_sprite_layout()},
-                      LayoutCase{"polychrome", polychrome_sprite_layout()},
-                      LayoutCase{"path_rasterization", path_rasterization_layout()},
-                      LayoutCase{"path_sprite", path_sprite_layout()}, LayoutCase{"surface", surface_layout()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, RecordLayouts,
+                         ::testing::Values(LayoutCase{"shadow", shadow_layout()}, LayoutCase{"quad", quad_layout()},
+                                           LayoutCase{"underline", underline_layout()},
+                                           LayoutCase{"monochrome", monochrome_sprite_layout()},
+                                           LayoutCase{"polychrome", polychrome_sprite_layout()},
+                                           LayoutCase{"path_rasterization", path_rasterization_layout()},
+                                           LayoutCase{"path_sprite", path_sprite_layout()},
+                                           LayoutCase{"surface", surface_layout()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GpuFormats, StridesAreTheRecordSizes) {
   EXPECT_EQ(shadow_layout().stride, 72u);

@@ -193,7 +193,8 @@ TEST_F(RendererTest, PolychromeSpritesReadBlueFirstBitmapsWithOpacityGrayscaleAn
   // Pure red in blue, green, red, alpha order.
   std::vector<uint8_t> red;
   for (int i = 0; i < 32 * 32; ++i) red.insert(red.end(), {0, 0, 255, 255});
-  AtlasTile tile = atlas_tile(offscreen_->atlas(), RenderImageParams{ImageId{1}, 0}, {device_px(32), device_px(32)}, red);
+  AtlasTile tile =
+      atlas_tile(offscreen_->atlas(), RenderImageParams{ImageId{1}, 0}, {device_px(32), device_px(32)}, red);
   PolychromeSprite plain;
   plain.bounds = rect(4, 4, 32, 32);
   plain.content_mask = whole();
@@ -216,7 +217,8 @@ TEST_F(RendererTest, PolychromeSpritesReadBlueFirstBitmapsWithOpacityGrayscaleAn
   EXPECT_TRUE(pixel_near(frame, 60, 20, {0.2126f, 0.2126f, 0.2126f, 1}, 1.5f));
   for (int32_t y = 4; y < 36; ++y) {
     for (int32_t x = 84; x < 116; ++x) {
-      const float coverage = saturate(0.5f - reference::quad_sdf(x + 0.5f, y + 0.5f, rounded.bounds, rounded.corner_radii));
+      const float coverage =
+          saturate(0.5f - reference::quad_sdf(x + 0.5f, y + 0.5f, rounded.bounds, rounded.corner_radii));
       ASSERT_TRUE(pixel_near(frame, x, y, {1, 0, 0, coverage}, 2.5f)) << x << "," << y;
     }
   }

@@ -1,6 +1,7 @@
 // The same probes on every kind of context the renderer supports: desktop
-// OpenGL 3.3 core, OpenGL ES 3.0, and OpenGL ES without clip distances, where
-// content masks discard fragments instead.
+// OpenGL 3.3 core, OpenGL ES 3.0, OpenGL ES without clip distances (content
+// masks discard fragments instead), and a context without multisampling
+// (paths rasterise straight into the paths texture).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ struct FlavorCase {
   const char* name;
   GlFlavor flavor;
   bool clip_distances;
+  bool multisampling = true;
 };
 
 void PrintTo(const FlavorCase& c, std::ostream* out) { *out << c.name; }
@@ -28,6 +30,7 @@ class Flavors : public ::testing::TestWithParam<FlavorCase> {
     context_ = std::move(*context);
     GlCapabilities caps = context_->capabilities();
     if (!GetParam().clip_distances) caps.clip_distances = false;
+    if (!GetParam().multisampling) caps.max_samples = 0;
     auto renderer = GlRenderer::create(context_->gl(), caps, std::make_shared<InstanceBufferPool>());
     ASSERT_TRUE(renderer.has_value()) << renderer.error().to_string();
     renderer_ = std::move(*renderer);
@@ -37,6 +40,7 @@ class Flavors : public ::testing::TestWithParam<FlavorCase> {
     renderer_->set_target_framebuffer(target_->framebuffer());
     renderer_->update_drawable_size(target_->size());
     renderer_->set_opaque(false);
+    EXPECT_EQ(renderer_->has_multisampled_paths(), GetParam().multisampling);
   }
 
   void TearDown() override {
@@ -74,9 +78,10 @@ TEST_P(Flavors, ContentMasksClipEveryKindOfPrimitive) {
   u.thickness = scaled_px(5);
   scene.insert_primitive(u);
   Path<Pixels> path = Path<Pixels>::at({px(0), px(52)});
-  path.push_triangle({Point<Pixels>{px(0), px(52)}, {px(96), px(52)}, {px(0), px(96)}}, {Point<float>{0, 1}, {0, 1}, {0, 1}});
-  scene.insert_primitive(std::move(path).for_scene({{{px(20), px(20)}, {px(40), px(40)}}},
-                                                   solid_background(rgb(0xffffff)), 1.0f));
+  path.push_triangle({Point<Pixels>{px(0), px(52)}, {px(96), px(52)}, {px(0), px(96)}},
+                     {Point<float>{0, 1}, {0, 1}, {0, 1}});
+  scene.insert_primitive(
+      std::move(path).for_scene({{{px(20), px(20)}, {px(40), px(40)}}}, solid_background(rgb(0xffffff)), 1.0f));
   RgbaImage frame = render(scene);
   for (int32_t y = 0; y < kSize; ++y) {
     for (int32_t x = 0; x < kSize; ++x) {
@@ -120,7 +125,8 @@ TEST_P(Flavors, RoundedBordersAndSpritesMatchTheFormula) {
 INSTANTIATE_TEST_SUITE_P(Contexts, Flavors,
                          ::testing::Values(FlavorCase{"core33", GlFlavor::Core33, true},
                                            FlavorCase{"es30", GlFlavor::Es30, true},
-                                           FlavorCase{"es30_without_clip_distances", GlFlavor::Es30, false}),
+                                           FlavorCase{"es30_without_clip_distances", GlFlavor::Es30, false},
+                                           FlavorCase{"core33_without_multisampling", GlFlavor::Core33, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

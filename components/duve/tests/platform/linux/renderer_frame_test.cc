@@ -121,7 +121,8 @@ TEST(PrepareFrame, ThePathRegionCoversFractionalBoundsWithWholePixels) {
   scene.insert_primitive(triangle(0.5f, rect(2.25f, 0, 100, 7.5f)));
   Frame frame = prepare(scene);
   ASSERT_TRUE(frame.fits);
-  EXPECT_EQ(frame.plan.calls[0].region, (Bounds<DevicePixels>{{device_px(2), device_px(0)}, {device_px(9), device_px(8)}}));
+  EXPECT_EQ(frame.plan.calls[0].region,
+            (Bounds<DevicePixels>{{device_px(2), device_px(0)}, {device_px(9), device_px(8)}}));
 }
 
 TEST(PrepareFrame, PathsAreSkippedWithoutAPathsTextureAndTheRestIsDrawn) {

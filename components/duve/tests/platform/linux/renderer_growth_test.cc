@@ -17,9 +17,7 @@ struct CaptureSink : util::log::LineSink {
 
 class GrowthTest : public RendererTest {
  protected:
-  void SetUp() override {
-    util::log::QzLogger::instance().set_sink(std::make_unique<CaptureSink>(&lines_));
-  }
+  void SetUp() override { util::log::QzLogger::instance().set_sink(std::make_unique<CaptureSink>(&lines_)); }
   void TearDown() override { util::log::QzLogger::instance().set_sink(nullptr); }
 
   size_t count_lines(std::string_view text) const {
@@ -63,7 +61,8 @@ TEST_F(GrowthTest, ALargeSceneDoublesTheBufferUntilItFitsAndLaterFramesKeepTheSi
 }
 
 TEST_F(GrowthTest, ASceneBeyondTheLimitIsAbandoned) {
-  make_renderer(GlFlavor::Core33, {device_px(kSize), device_px(kSize)}, std::make_shared<InstanceBufferPool>(1024, 2048));
+  make_renderer(GlFlavor::Core33, {device_px(kSize), device_px(kSize)},
+                std::make_shared<InstanceBufferPool>(1024, 2048));
   Scene scene;
   fill(scene, 20);  // 3,200 bytes
   scene.finish();
@@ -84,8 +83,10 @@ TEST_F(GrowthTest, PathsOnAnEmptyDrawableAreSkippedWithoutGrowingTheBuffer) {
 
   Scene scene;
   Path<Pixels> path = Path<Pixels>::at({px(0), px(0)});
-  path.push_triangle({Point<Pixels>{px(0), px(0)}, {px(10), px(0)}, {px(0), px(10)}}, {Point<float>{0, 1}, {0, 1}, {0, 1}});
-  scene.insert_primitive(std::move(path).for_scene({{{px(0), px(0)}, {px(100), px(100)}}}, solid_background(rgb(0)), 1.0f));
+  path.push_triangle({Point<Pixels>{px(0), px(0)}, {px(10), px(0)}, {px(0), px(10)}},
+                     {Point<float>{0, 1}, {0, 1}, {0, 1}});
+  scene.insert_primitive(
+      std::move(path).for_scene({{{px(0), px(0)}, {px(100), px(100)}}}, solid_background(rgb(0)), 1.0f));
   scene.insert_primitive(quad(rect(20, 20, 10, 10), solid_background(rgb(0xffffff))));
   scene.finish();
   EXPECT_TRUE(renderer.draw(scene));

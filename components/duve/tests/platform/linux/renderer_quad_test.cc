@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  rect(6, 6, 110, 100),
                  {scaled_px(3), scaled_px(6), scaled_px(3), scaled_px(6)},
                  {scaled_px(30), scaled_px(10), scaled_px(0), scaled_px(45)}},
-        QuadCase{"border_on_one_side", rect(20, 20, 60, 60), {scaled_px(0), scaled_px(0), scaled_px(5), scaled_px(0)},
+        QuadCase{"border_on_one_side",
+                 rect(20, 20, 60, 60),
+                 {scaled_px(0), scaled_px(0), scaled_px(5), scaled_px(0)},
                  Corners<ScaledPixels>::all(scaled_px(8))}),
     [](const auto& info) { return std::string(info.param.name); });
 
