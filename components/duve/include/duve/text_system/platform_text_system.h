@@ -110,3 +110,8 @@ class PlatformTextSystem {
 };
 
 }  // namespace duve
+
+template <>
+struct std::hash<duve::GlyphRenderParams> {
+  size_t operator()(const duve::GlyphRenderParams& p) const { return duve::GlyphRenderParamsHash{}(p); }
+};
