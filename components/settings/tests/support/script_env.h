@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/shell_hooks.h"
-#include "support/temp_home.h"
+#include "util/testing/temp_dir.h"
 #include "util/fs.h"
 #include "util/json.h"
 #include "util/process.h"
@@ -52,30 +52,43 @@ struct RunResult {
   std::string err;
 };
 
+// HOME has a blank in its name, so every generated path must be quoted.
 class ScriptEnv {
  public:
   ScriptEnv() {
+    fs::create_directories(home());
+    old_home_ = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    ::setenv("HOME", home().c_str(), 1);
     fs::create_directories(real_bin());
     fs::create_directories(work());
   }
+  ~ScriptEnv() {
+    if (old_home_) {
+      ::setenv("HOME", old_home_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  ScriptEnv(const ScriptEnv&) = delete;
+  ScriptEnv& operator=(const ScriptEnv&) = delete;
 
   // Installs the integration into the temporary HOME.
   void install() { ASSERT_TRUE(shell_hooks::ensure_hooks_installed()); }
 
-  const fs::path& home() const { return home_.path(); }
-  fs::path data() const { return home_.data_dir(); }
+  fs::path home() const { return root_.path() / "home dir"; }
+  fs::path data() const { return home() / ".quorvex"; }
   fs::path hooks() const { return data() / "hooks"; }
   fs::path bin() const { return data() / "bin"; }
   fs::path notify() const { return hooks() / "notify.sh"; }
-  fs::path real_bin() const { return home_.path() / "real-bin"; }
-  fs::path work() const { return home_.path() / "work"; }
+  fs::path real_bin() const { return root_.path() / "real-bin"; }
+  fs::path work() const { return root_.path() / "work"; }
 
   // Wrapper folder first, then the fake programs, then the system.
   std::string path_var() const { return bin().string() + ":" + real_bin().string() + ":/usr/local/bin:/usr/bin:/bin"; }
 
   std::map<std::string, std::string> base_env() const {
     return {{"HOME", home().string()}, {"PATH", path_var()}, {"LANG", "C.UTF-8"}, {"SHELL", "/bin/bash"},
-            {"TMPDIR", (home() / "tmp").string()}};
+            {"TMPDIR", (root_.path() / "tmp").string()}};
   }
   // The environment of an application-launched agent terminal.
   std::map<std::string, std::string> managed_env(uint16_t port) const {
@@ -92,7 +105,7 @@ class ScriptEnv {
   RunResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                 std::optional<std::string> stdin_data = std::nullopt, std::optional<fs::path> cwd = std::nullopt,
                 std::chrono::milliseconds timeout = std::chrono::seconds(30)) const {
-    fs::create_directories(home() / "tmp");
+    fs::create_directories(root_.path() / "tmp");
     util::process::Command command(argv.at(0), {argv.begin() + 1, argv.end()});
     command.clear_env = true;
     for (const auto& [key, value] : env) command.set_env(key, value);
@@ -121,8 +134,11 @@ class ScriptEnv {
     return out;
   }
 
+ fs::path tmp() const { return root_.path() / "tmp"; }
+
  private:
-  TempHome home_;
+  util::testing::TempDir root_;
+  std::optional<std::string> old_home_;
 };
 
 }  // namespace qz_settings::testing
