@@ -39,15 +39,15 @@ _quorvex_login_shell_run() {
   env -u ZDOTDIR -u QUORVEX_ORIG_ZDOTDIR -u BASH_ENV "$sh" -lic "$1" </dev/null 2>/dev/null
 }
 
-# One login shell answers both questions a wrapper may have: its PATH and
-# where it finds the program. Start-up banners are skipped by the markers.
+# One login shell answers every question a wrapper may have: its PATH, where it
+# finds the program, and where it finds direnv. Start-up banners are skipped by
+# the markers.
 _quorvex_login_probe=""
 _quorvex_login_probe_done=""
 _quorvex_probe_login_shell() {
-  local name="$1"
   [ -n "$_quorvex_login_probe_done" ] && return 0
   _quorvex_login_probe_done=1
-  _quorvex_login_probe="$(_quorvex_login_shell_run "printf '\n__QUORVEX_PATH__%s__QUORVEX_PATH__\n' \"\$PATH\"; command -v -- '$name' 2>/dev/null | sed 's/^/__QUORVEX_CMD__/'")" || true
+  _quorvex_login_probe="$(_quorvex_login_shell_run "printf '\n__QUORVEX_PATH__%s__QUORVEX_PATH__\n' \"\$PATH\"; command -v -- '${_quorvex_wrapped_name:-sh}' 2>/dev/null | sed 's/^/__QUORVEX_CMD__/'; command -v direnv 2>/dev/null | sed 's/^/__QUORVEX_DIRENV__/'")" || true
 }
 
 _quorvex_probe_value() {
@@ -56,7 +56,7 @@ _quorvex_probe_value() {
 
 quorvex_restore_login_path() {
   local login_path
-  _quorvex_probe_login_shell "${1:-sh}"
+  _quorvex_probe_login_shell
   login_path="$(_quorvex_probe_value '__QUORVEX_PATH__' | sed 's/__QUORVEX_PATH__$//' | tail -n 1)"
   [ -n "$login_path" ] || return 0
   PATH="$_quorvex_current_bin:$login_path"
@@ -100,12 +100,12 @@ find_real_binary() {
   local name="$1" line
   _quorvex_search_path "$name" && return 0
   if [ -z "${QUORVEX_PATH_RESTORED:-}" ]; then
-    quorvex_restore_login_path "$name"
+    quorvex_restore_login_path
     QUORVEX_PATH_RESTORED=1
     export QUORVEX_PATH_RESTORED
     _quorvex_search_path "$name" && return 0
   fi
-  _quorvex_probe_login_shell "$name"
+  _quorvex_probe_login_shell
   while IFS= read -r line; do
     [ -n "$line" ] || continue
     _quorvex_in_wrapper_dir "$line" && continue
@@ -123,6 +123,7 @@ quorvex_load_worktree_env() {
   direnv_bin="$(command -v direnv 2>/dev/null)"
   if [ -z "$direnv_bin" ] || [ ! -x "$direnv_bin" ] || [ -d "$direnv_bin" ]; then
     direnv_bin=""
+    _quorvex_probe_login_shell
     while IFS= read -r line; do
       line="${line%$'\r'}"
       [ "${line##*/}" = "direnv" ] || continue
@@ -130,7 +131,7 @@ quorvex_load_worktree_env() {
         direnv_bin="$line"
         break
       fi
-    done <<< "$(_quorvex_login_shell_run 'command -v direnv 2>/dev/null')"
+    done <<< "$(_quorvex_probe_value '__QUORVEX_DIRENV__')"
   fi
   [ -n "$direnv_bin" ] || return 0
   exported="$(cd "$QUORVEX_WORKTREE_PATH" && "$direnv_bin" export bash 2>/dev/null)" || return 0
@@ -241,7 +242,8 @@ std::string build_agent_wrapper(const fs::path& hooks_dir, std::string_view bina
   out += header_comment;
   if (!header_comment.empty() && header_comment.back() != '\n') out += '\n';
   out += "# Note: PATH is set up by shell initialization (zsh/.zshrc or bash/rcfile)\n\n";
-  out += "source " + shell_dq(hooks_dir / "common.sh") + "\n\n";
+  out += "source " + shell_dq(hooks_dir / "common.sh") + "\n";
+  out += "_quorvex_wrapped_name=\"" + std::string(binary) + "\"\n\n";
   out += "# Only application-launched sessions load the worktree's direnv environment, so a\n";
   out += "# shell that merely inherited worktree variables cannot change which program runs.\n";
   out += "if ! { " + std::string(pass_through) + "; }; then\n  quorvex_load_worktree_env\nfi\n\n";

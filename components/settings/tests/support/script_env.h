@@ -61,6 +61,7 @@ class ScriptEnv {
     ::setenv("HOME", home().c_str(), 1);
     fs::create_directories(real_bin());
     fs::create_directories(work());
+    fs::create_directories(tmp());
   }
   ~ScriptEnv() {
     if (old_home_) {
