@@ -440,6 +440,35 @@ TEST_F(Wrappers, PiLoadsTheExtensionFirst) {
   EXPECT_EQ(event_types(2), (std::vector<std::string>{"session_end", "session_end"}));
 }
 
+TEST_F(Wrappers, OpenCodeGetsItsConfigFolderAndLaunchInstructions) {
+  install_fake_agent(env, "opencode");
+  const std::string script = R"SH(
+python3 -c 'import json,os; c=json.loads(os.environ["OPENCODE_CONFIG_CONTENT"]); print(open(c["instructions"][0]).read(), end="")' > "$FAKE_OUT.instructions"
+)SH";
+  auto vars = managed();
+  vars.erase("QUORVEX_TERMINAL_ID");  // an attached server has only its worktree
+  vars["QUORVEX_OPENCODE_SESSION_INSTRUCTIONS"] = "say \"hi\"";
+  wrapper("opencode", {"serve"}, vars, script);
+  auto seen = recorded_env(out());
+  EXPECT_EQ(seen["OPENCODE_CONFIG_DIR"], (env.hooks() / "opencode").string());
+  EXPECT_FALSE(seen.contains("QUORVEX_OPENCODE_SESSION_INSTRUCTIONS"));
+  EXPECT_EQ(read_file(out().string() + ".instructions"), "say \"hi\"\n");
+  util::Json content = parse_json(seen["OPENCODE_CONFIG_CONTENT"]);
+  EXPECT_EQ(content["plugin"][0], parse_json(read_file(env.hooks() / "opencode" / "opencode.json"))["plugin"][0]);
+  EXPECT_FALSE(fs::exists(content["instructions"][0].get<std::string>()));
+  EXPECT_EQ(event_types(1), (std::vector<std::string>{"session_end"}));
+
+  vars["OPENCODE_CONFIG_DIR"] = "/users/own/config";
+  wrapper("opencode", {}, vars);
+  EXPECT_EQ(recorded_env(out())["OPENCODE_CONFIG_DIR"], "/users/own/config");
+}
+
+TEST_F(Wrappers, CopilotAdapterIgnoresUnknownHooks) {
+  auto result = env.run({"bash", (env.hooks() / "copilot-notify.sh").string(), "somethingElse"}, managed(), "{}");
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(server.wait_for(1, std::chrono::milliseconds(300)).empty());
+}
+
 TEST_F(Wrappers, AntigravityAdapterHandsInstructionsOverOnce) {
   fs::path adapter = env.hooks() / "antigravity-notify.sh";
   auto vars = managed();
