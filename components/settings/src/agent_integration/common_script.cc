@@ -47,7 +47,7 @@ _quorvex_login_probe_done=""
 _quorvex_probe_login_shell() {
   [ -n "$_quorvex_login_probe_done" ] && return 0
   _quorvex_login_probe_done=1
-  _quorvex_login_probe="$(_quorvex_login_shell_run "printf '\n__QUORVEX_PATH__%s__QUORVEX_PATH__\n' \"\$PATH\"; command -v -- '${_quorvex_wrapped_name:-sh}' 2>/dev/null | sed 's/^/__QUORVEX_CMD__/'; command -v direnv 2>/dev/null | sed 's/^/__QUORVEX_DIRENV__/'")" || true
+  _quorvex_login_probe="$(_quorvex_login_shell_run "printf '\n__QUORVEX_PATH__%s__QUORVEX_PATH__\n' \"\$PATH\"; command -v '${_quorvex_wrapped_name:-sh}' 2>/dev/null | sed 's/^/__QUORVEX_CMD__/'; command -v direnv 2>/dev/null | sed 's/^/__QUORVEX_DIRENV__/'")" || true
 }
 
 _quorvex_probe_value() {

@@ -469,6 +469,37 @@ TEST_F(Wrappers, CopilotAdapterIgnoresUnknownHooks) {
   EXPECT_TRUE(server.wait_for(1, std::chrono::milliseconds(300)).empty());
 }
 
+TEST_F(Wrappers, CodexTabTitleNamesTheWindowAfterTheTask) {
+  write_executable(env.real_bin() / "alacritty", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_OUT.alacritty\"\n");
+  auto vars = env.base_env();
+  vars["CODEX_HOME"] = (env.tmp() / "codex-home").string();
+  vars["CODEX_TAB_TITLE_DEBUG"] = "1";
+  vars["ALACRITTY_WINDOW_ID"] = "5";
+  vars["FAKE_OUT"] = out().string();
+  fs::path script = env.hooks() / "codex-tab-title.sh";
+  auto title_for = [&](const std::string& thread, const std::string& message) {
+    util::Json payload = {{"type", "agent-turn-complete"},
+                          {"thread-id", thread},
+                          {"input-messages", util::Json::array({message})}};
+    EXPECT_EQ(env.run({"bash", script.string(), payload.dump()}, vars).code, 0);
+  };
+  title_for("th-1", "Sure! Please can you fix the login form. Then add tests");
+  util::Json state = parse_json(read_file(env.tmp() / "codex-home" / "tab-titles.json"));
+  EXPECT_EQ(state["th-1"], "fix the login form");
+  EXPECT_EQ(state["__window_titles"]["5"], "fix the login form");
+  EXPECT_NE(read_file(out().string() + ".alacritty").find("window.title=fix the login form"), std::string::npos);
+
+  title_for("th-2", std::string(40, 'w'));
+  state = parse_json(read_file(env.tmp() / "codex-home" / "tab-titles.json"));
+  EXPECT_EQ(state["th-2"], std::string(29, 'w') + "...");
+
+  title_for("th-3", "Done");
+  title_for("th-1", "login form fixes");
+  std::string log = read_file(env.tmp() / "codex-home" / "tab-title-debug.log");
+  EXPECT_NE(log.find("skip:noise_or_default"), std::string::npos) << log;
+  EXPECT_NE(log.find("skip:same_topic"), std::string::npos) << log;
+}
+
 TEST_F(Wrappers, AntigravityAdapterHandsInstructionsOverOnce) {
   fs::path adapter = env.hooks() / "antigravity-notify.sh";
   auto vars = managed();

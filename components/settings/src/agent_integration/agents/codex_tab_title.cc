@@ -55,7 +55,7 @@ decision="$(printf '%s' "$input" | python3 -c '
 import json, os, re, sys
 
 def out(*parts):
-    sys.stdout.write("\0".join(parts))
+    sys.stdout.write("\x01".join(p.replace("\x01", " ") for p in parts))
     sys.exit(0)
 
 try:
@@ -188,7 +188,7 @@ except Exception:
 out("apply", title, thread, window)
 ' 2>/dev/null)"
 
-IFS=$'\x01' read -r -d '' verdict title thread window < <(printf '%s' "$decision" | tr '\0' '\001'; printf '\0')
+IFS=$'\x01' read -r -d '' verdict title thread window < <(printf '%s\0' "$decision")
 if [ "$verdict" != "apply" ]; then
   log "${verdict:-skip:parse_error}"
   exit 0
