@@ -14,7 +14,7 @@ constexpr std::string_view kExtensionTemplate = R"TS(// Quorvex extension for Pi
 import type { ExtensionAPI } from "@mariozechner/pi-coding-agent";
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { Type } from "@sinclair/typebox";
+import { Type } from "typebox";
 
 const DEFAULT_HOOK_PORT = "__QZ_HOOK_PORT__";
 const HOOK_PORT_FILE = __QZ_HOOK_PORT_FILE__;
@@ -310,27 +310,25 @@ export default function quorvexExtension(pi: ExtensionAPI) {
     });
   });
 
-  const toolEvent = (name, prefix, payloadOf) => {
-    pi.on(name, async (event, ctx) => {
-      const toolName = event && event.toolName;
-      await report(ctx, {
-        eventType: "ToolActivity",
-        eventId: launchEventId(prefix, event && event.toolCallId, toolName),
-        turnId: state.lastAgentEventId,
-        sourcePayload: payloadOf(event || {}, toolName),
-      });
+  const toolReport = (prefix, payloadOf) => async (event, ctx) => {
+    const toolName = event && event.toolName;
+    await report(ctx, {
+      eventType: "ToolActivity",
+      eventId: launchEventId(prefix, event && event.toolCallId, toolName),
+      turnId: state.lastAgentEventId,
+      sourcePayload: payloadOf(event || {}, toolName),
     });
   };
-  toolEvent("tool_execution_start", "pi-tool-execution-start", (e, tool) =>
-    bounded({ hook_event_name: "tool_execution_start", tool_name: tool, args: e.args }));
-  toolEvent("tool_execution_update", "pi-tool-execution-update", (_e, tool) =>
-    ({ hook_event_name: "tool_execution_update", tool_name: tool }));
-  toolEvent("tool_execution_end", "pi-tool-execution-end", (e, tool) =>
-    ({ hook_event_name: "tool_execution_end", is_error: e.isError, tool_name: tool }));
-  toolEvent("tool_call", "pi-tool-call", (e, tool) =>
-    bounded({ hook_event_name: "tool_call", tool_name: tool, input: e.input }));
-  toolEvent("tool_result", "pi-tool-result", (e, tool) =>
-    ({ hook_event_name: "tool_result", is_error: e.isError, tool_name: tool }));
+  pi.on("tool_execution_start", toolReport("pi-tool-execution-start", (e, tool) =>
+    bounded({ hook_event_name: "tool_execution_start", tool_name: tool, args: e.args })));
+  pi.on("tool_execution_update", toolReport("pi-tool-execution-update", (_e, tool) =>
+    ({ hook_event_name: "tool_execution_update", tool_name: tool })));
+  pi.on("tool_execution_end", toolReport("pi-tool-execution-end", (e, tool) =>
+    ({ hook_event_name: "tool_execution_end", is_error: e.isError, tool_name: tool })));
+  pi.on("tool_call", toolReport("pi-tool-call", (e, tool) =>
+    bounded({ hook_event_name: "tool_call", tool_name: tool, input: e.input })));
+  pi.on("tool_result", toolReport("pi-tool-result", (e, tool) =>
+    ({ hook_event_name: "tool_result", is_error: e.isError, tool_name: tool })));
 
   pi.on("agent_end", async (event, ctx) => {
     if (state.suppressCurrentAgent) {
