@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
+#include "support/hook_server.h"
 #include "support/script_env.h"
 
 namespace qz_settings::testing {
@@ -61,6 +63,64 @@ TEST_F(AgentTypes, OpenCodePluginIsAPlugin) {
                                      "import { QuorvexNotifyPlugin } from \"./quorvex-notify.js\";\n"
                                      "export const check: Plugin = QuorvexNotifyPlugin;\n"));
   type_check("check.ts", true);
+}
+
+// The extension run in node with the Pi package's own runtime modules beside it.
+TEST_F(AgentTypes, PiExtensionReportsTurnsWithLaunchScopedIds) {
+  HookServer server;
+  std::string extension = read_file(env.hooks() / "pi-quorvex.ts");
+  extension = std::regex_replace(extension, std::regex("import type [^\n]*\n"), "");
+  extension = std::regex_replace(extension, std::regex("\\(pi: ExtensionAPI\\)"), "(pi)");
+  ASSERT_TRUE(util::fs::write_atomic(env.tmp() / "extension.mjs", extension));
+  ASSERT_TRUE(util::fs::write_atomic(env.tmp() / "driver.mjs", R"JS(
+const extension = (await import("./extension.mjs")).default;
+const handlers = {};
+const pi = { on: (name, handler) => { handlers[name] = handler; }, registerTool: () => {}, setSessionName: () => {} };
+extension(pi);
+let prefill = null;
+const ctx = {
+  hasUI: true,
+  ui: { setEditorText: (text) => { prefill = text; }, setTitle: () => {} },
+  sessionManager: { getSessionId: () => "ps-1", getSessionFile: () => "/s/ps-1.jsonl" },
+};
+await handlers.session_start({ reason: "startup" }, ctx);
+const answer = await handlers.input({ text: "/compact" }, ctx);
+await handlers.agent_start({}, ctx);
+await handlers.agent_end({ messages: [] }, ctx);
+await handlers.input({ text: "fix it" }, ctx);
+await handlers.agent_start({}, ctx);
+await handlers.tool_call({ toolCallId: "c1", toolName: "bash", input: { big: "x".repeat(40000) } }, ctx);
+await handlers.agent_end({ messages: [{ role: "assistant", content: [{ type: "text", text: "all done" }] }] }, ctx);
+await handlers.session_shutdown({}, ctx);
+console.log(JSON.stringify({ answer, prefill, left: process.env.QUORVEX_PI_PREFILL ?? null }));
+)JS"));
+  auto vars = env.managed_env(server.port());
+  vars["QUORVEX_PI_PREFILL"] = "draft text";
+  auto result = env.run({"node", (env.tmp() / "driver.mjs").string()}, vars, std::nullopt, env.tmp());
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(parse_json(result.out),
+            parse_json(R"({"answer":{"action":"continue"},"prefill":"draft text","left":null})"));
+  auto requests = server.wait_for(5);
+  ASSERT_EQ(requests.size(), 5u);
+  std::vector<util::Json> got;
+  for (const auto& r : requests) got.push_back(parse_json(r.body));
+  EXPECT_EQ(got[0]["eventType"], "sessionStart");
+  EXPECT_EQ(got[0]["sessionId"], "ps-1");
+  EXPECT_EQ(got[0]["piSessionId"], "ps-1");
+  EXPECT_EQ(got[0]["sessionPath"], "/s/ps-1.jsonl");
+  EXPECT_EQ(got[0]["env"], "release");
+  EXPECT_EQ(got[1]["eventType"], "Start");
+  EXPECT_EQ(got[1]["messageExcerpt"], "fix it");
+  std::string start_id = got[1]["eventId"];
+  EXPECT_TRUE(start_id.starts_with("pi-agent-start:")) << start_id;
+  EXPECT_TRUE(start_id.ends_with(":2")) << start_id;
+  EXPECT_EQ(got[2]["eventType"], "ToolActivity");
+  EXPECT_EQ(got[2]["sourcePayload"], parse_json(R"({"hook_event_name":"tool_call","tool_name":"bash"})"));
+  EXPECT_EQ(got[2]["turnId"], start_id);
+  EXPECT_EQ(got[3]["eventType"], "AfterAgent");
+  EXPECT_EQ(got[3]["eventId"], start_id + ":end");
+  EXPECT_EQ(got[3]["messageExcerpt"], "all done");
+  EXPECT_EQ(got[4]["eventType"], "session_end");
 }
 
 }  // namespace
