@@ -472,12 +472,13 @@ qz_fallback_token="$qz_env_token"
 qz_add_candidate "${QUORVEX_PORT:-}" "$qz_fallback_token"
 qz_add_candidate "$qz_default_port" "$qz_fallback_token"
 
-# POSTs standard input to one port. The token travels in a curl config read
-# from a pipe, never on the command line; proxies and ~/.curlrc are ignored.
+# POSTs a payload (standard input) to one port. The token travels as a header
+# and as the body's first key, never on the command line: the header through
+# a curl config read from a pipe. Proxies and ~/.curlrc are ignored.
 qz_post() {
   local port="$1" token="$2"
   if [ -n "$token" ]; then
-    curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
+    { printf '{"hookToken":"%s",' "$token"; tail -c +2; } | curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
       -H "Content-Type: application/json" --connect-timeout 0.5 --max-time 1 \
       -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\n' "$token") \
       --data-binary @- >/dev/null 2>&1

@@ -102,8 +102,9 @@ TEST_F(NotifyScript, PromptSubmitBecomesStartWithThePromptAsExcerpt) {
   util::Json payload = parse_json(requests[0].body);
   std::vector<std::string> keys;
   for (const auto& [k, v] : payload.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"terminalId", "worktreePath", "eventType", "sessionId", "eventId", "env",
-                                            "version", "messageExcerpt"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"hookToken", "terminalId", "worktreePath", "eventType", "sessionId",
+                                            "eventId", "env", "version", "messageExcerpt"}));
+  EXPECT_EQ(payload["hookToken"], "tok-123");
   EXPECT_EQ(payload["terminalId"], "term-1");
   EXPECT_EQ(payload["worktreePath"], fs::canonical(env.work()).string());
   EXPECT_EQ(payload["eventType"], "Start");
@@ -265,6 +266,7 @@ TEST_F(NotifyDelivery, DeadInstanceFallsBackToTheSharedPort) {
   auto requests = server.wait_for(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "shared-token");
+  EXPECT_EQ(parse_json(requests[0].body)["hookToken"], "shared-token");
   EXPECT_TRUE(instance_server.requests().empty());
 }
 

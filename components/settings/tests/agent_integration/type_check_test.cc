@@ -96,6 +96,7 @@ console.log(JSON.stringify({ answer, prefill, left: process.env.QUORVEX_PI_PREFI
 )JS"));
   auto vars = env.managed_env(server.port());
   vars["QUORVEX_PI_PREFILL"] = "draft text";
+  vars["QUORVEX_HOOK_TOKEN"] = "pi-token";
   auto result = env.run({"node", (env.tmp() / "driver.mjs").string()}, vars, std::nullopt, env.tmp());
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(parse_json(result.out),
@@ -109,6 +110,8 @@ console.log(JSON.stringify({ answer, prefill, left: process.env.QUORVEX_PI_PREFI
   EXPECT_EQ(got[0]["piSessionId"], "ps-1");
   EXPECT_EQ(got[0]["sessionPath"], "/s/ps-1.jsonl");
   EXPECT_EQ(got[0]["env"], "release");
+  EXPECT_EQ(got[0]["hookToken"], "pi-token");
+  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "pi-token");
   EXPECT_EQ(got[1]["eventType"], "Start");
   EXPECT_EQ(got[1]["messageExcerpt"], "fix it");
   std::string start_id = got[1]["eventId"];

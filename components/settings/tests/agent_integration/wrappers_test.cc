@@ -227,6 +227,7 @@ TEST_F(Wrappers, CursorNotifyCallsTheEndpointWithAGetAndAnswersSessionStart) {
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "cursor-token");
   auto query = requests[0].query();
+  EXPECT_EQ(query["hookToken"], "cursor-token");
   EXPECT_EQ(query["eventType"], "Start");
   EXPECT_EQ(query["env"], "release");
   EXPECT_EQ(query["version"], "7");

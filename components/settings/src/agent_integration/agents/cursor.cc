@@ -166,7 +166,7 @@ fi
 for i in "${!ports[@]}"; do
   if [ -n "${tokens[$i]}" ]; then
     curl -q -fsS -G --noproxy '*' --connect-timeout 1 --max-time 2 \
-      -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\n' "${tokens[$i]}") \
+      -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\ndata-urlencode = "hookToken=%s"\n' "${tokens[$i]}" "${tokens[$i]}") \
       "${query[@]}" "http://127.0.0.1:${ports[$i]}/hook" >/dev/null 2>&1 && break
   else
     curl -q -fsS -G --noproxy '*' --connect-timeout 1 --max-time 2 \

@@ -102,8 +102,8 @@ function hookTargets() {
 }
 
 async function post(body) {
-  const text = JSON.stringify(body);
   for (const target of hookTargets()) {
+    const text = JSON.stringify(target.token ? { hookToken: target.token, ...body } : body);
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), 1000);
     try {
