@@ -114,6 +114,21 @@ TEST_F(GitRuntimeEntityTest, ExplicitDetailSweepsTheRepositoryAndAnnouncesBothRe
   });
 }
 
+TEST_F(GitRuntimeEntityTest, OverlayChangesFromOutsideTheRuntimeAreAnnounced) {
+  auto set_overlay = [&](GitActionButtonOverlay overlay) {
+    update([&](App& app) {
+      app.update_entity(*summary, [&](GitSummaryService& s, Context<GitSummaryService>&) {
+        s.set_action_button_overlay(overlay);
+      });
+    });
+  };
+  set_overlay({.kind = 2, .token = 7});
+  set_overlay({.kind = 2, .token = 7});  // unchanged: silent
+  EXPECT_EQ(summary_notifications, 1);
+  EXPECT_EQ(summary_events.size(), 1u);
+  EXPECT_EQ(summary_state().action_button_overlay().token, 7u);
+}
+
 TEST_F(GitRuntimeEntityTest, FileEventsWaitForTheDebounceOnVirtualTime) {
   with_runtime([](GitRuntime& rt) { rt.request_refresh(GitRefreshTrigger::Activation); });
   platform->run_until_parked();
