@@ -119,5 +119,18 @@ TEST_F(OneSlotTest, DroppedWaiterGivesUpItsPlace) {
   EXPECT_EQ(supervisor.pressure_snapshot().in_flight, 0u);
 }
 
+TEST_F(OneSlotTest, APermitThatReachesADroppedWaiterGoesBackAtOnce) {
+  auto holder = acquire();
+  ex.dispatcher->run_until_parked();
+  uint64_t held = take(holder);
+  auto waiter = acquire();
+  ex.dispatcher->run_until_parked();
+  supervisor.release(held);  // delivered to the waiter, which has not run yet
+  EXPECT_EQ(supervisor.pressure_snapshot().in_flight, 1u);
+  waiter = {};
+  ex.dispatcher->run_until_parked();
+  EXPECT_EQ(supervisor.pressure_snapshot().in_flight, 0u) << "no waiting for the permit to expire";
+}
+
 }  // namespace
 }  // namespace qz_terminal_core
