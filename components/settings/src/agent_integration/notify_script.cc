@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "agent_integration/builders.h"
-#include "settings/hook_event_aliases.h"
+#include "hook_events/hook_event_aliases.h"
 #include "settings/shell_hooks.h"
 #include "support/text.h"
 
@@ -558,6 +558,16 @@ fi
 exit 0
 )SH";
 
+// The aliases of one kind as the alternatives of a shell `case` pattern.
+std::string case_pattern(hook_events::CanonicalHookEvent kind) {
+  std::string out;
+  for (std::string_view alias : hook_events::aliases_for(kind)) {
+    if (!out.empty()) out += '|';
+    out += alias;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string build_notify_script() {
@@ -566,6 +576,7 @@ std::string build_notify_script() {
     out = replace_all(out, "__QZ_HOOK_PORT__", std::to_string(kPreferredHookPort));
     out = replace_all(out, "__QZ_DIR_NAME__", kDataDirName);
     out = replace_all(out, "__QZ_TOKEN_HEADER__", kHookTokenHeader);
+    using hook_events::CanonicalHookEvent;
     constexpr std::pair<std::string_view, CanonicalHookEvent> kLists[] = {
         {"__QZ_START_ALIASES__", CanonicalHookEvent::Start},
         {"__QZ_STOP_ALIASES__", CanonicalHookEvent::Stop},
@@ -576,7 +587,7 @@ std::string build_notify_script() {
         {"__QZ_SUBAGENT_STOP_ALIASES__", CanonicalHookEvent::SubagentStop},
         {"__QZ_TOOL_ACTIVITY_ALIASES__", CanonicalHookEvent::ToolActivity},
     };
-    for (const auto& [placeholder, kind] : kLists) out = replace_all(out, placeholder, hook_event_alias_pattern(kind));
+    for (const auto& [placeholder, kind] : kLists) out = replace_all(out, placeholder, case_pattern(kind));
     return out;
   }();
   return text;

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "settings/hook_event_aliases.h"
+#include "hook_events/hook_event_aliases.h"
 #include "support/hook_server.h"
 #include "support/script_env.h"
 
@@ -46,9 +46,9 @@ TEST_F(NotifyScript, AliasesAgreeWithTheApplication) {
     std::string expected;
   };
   std::vector<Case> cases;
-  for (CanonicalHookEvent kind : kCanonicalHookEvents) {
-    for (std::string_view alias : hook_event_aliases(kind)) {
-      std::string expected(canonical_hook_event_name(kind));
+  for (const hook_events::AliasList& list : hook_events::alias_lists()) {
+    for (std::string_view alias : list.aliases) {
+      std::string expected(hook_events::canonical_name(list.kind));
       // A direct Codex completion is told apart before it reaches the server.
       static const std::set<std::string_view> kDirect{"agent-turn-complete", "agent.turn.complete",
                                                       "agent_turn_complete", "agent-turn-completed",
