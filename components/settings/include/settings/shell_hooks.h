@@ -33,9 +33,8 @@ inline constexpr uint16_t kPreferredHookPort = 31416;
 inline constexpr std::string_view kHookEnvName = "release";
 inline constexpr std::string_view kHookVersion = "7";
 inline constexpr std::string_view kDataDirName = ".quorvex";
-// The header and variable through which hook callers prove they were started
-// by this application instance.
-inline constexpr std::string_view kHookTokenHeader = "X-Quorvex-Hook-Token";
+// The variable through which hook callers learn the token that proves they
+// were started by this application instance; they send it as `hookToken`.
 inline constexpr std::string_view kHookTokenEnv = "QUORVEX_HOOK_TOKEN";
 
 std::optional<std::filesystem::path> data_dir();

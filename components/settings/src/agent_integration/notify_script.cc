@@ -472,15 +472,14 @@ qz_fallback_token="$qz_env_token"
 qz_add_candidate "${QUORVEX_PORT:-}" "$qz_fallback_token"
 qz_add_candidate "$qz_default_port" "$qz_fallback_token"
 
-# POSTs a payload (standard input) to one port. The token travels as a header
-# and as the body's first key, never on the command line: the header through
-# a curl config read from a pipe. Proxies and ~/.curlrc are ignored.
+# POSTs a payload (standard input) to one port. The token travels as the
+# body's first key, never on the command line. Proxies and ~/.curlrc are
+# ignored.
 qz_post() {
   local port="$1" token="$2"
   if [ -n "$token" ]; then
     { printf '{"hookToken":"%s",' "$token"; tail -c +2; } | curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
       -H "Content-Type: application/json" --connect-timeout 0.5 --max-time 1 \
-      -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\n' "$token") \
       --data-binary @- >/dev/null 2>&1
   else
     curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
@@ -575,7 +574,6 @@ std::string build_notify_script() {
     std::string out(kTemplate);
     out = replace_all(out, "__QZ_HOOK_PORT__", std::to_string(kPreferredHookPort));
     out = replace_all(out, "__QZ_DIR_NAME__", kDataDirName);
-    out = replace_all(out, "__QZ_TOKEN_HEADER__", kHookTokenHeader);
     using hook_events::CanonicalHookEvent;
     constexpr std::pair<std::string_view, CanonicalHookEvent> kLists[] = {
         {"__QZ_START_ALIASES__", CanonicalHookEvent::Start},
