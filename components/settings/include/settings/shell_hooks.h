@@ -14,6 +14,8 @@
 //   if (auto done = shell_hooks::ensure_hooks_installed(); !done)
 //     fmt::print(stderr, "[app] Failed to install hooks: {}\n", done.error());
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -33,9 +35,8 @@ inline constexpr uint16_t kPreferredHookPort = 31416;
 inline constexpr std::string_view kHookEnvName = "release";
 inline constexpr std::string_view kHookVersion = "7";
 inline constexpr std::string_view kDataDirName = ".quorvex";
-// The header and variable through which hook callers prove they were started
-// by this application instance.
-inline constexpr std::string_view kHookTokenHeader = "X-Quorvex-Hook-Token";
+// The variable through which hook callers learn the token that proves they
+// were started by this application instance; they send it as `hookToken`.
 inline constexpr std::string_view kHookTokenEnv = "QUORVEX_HOOK_TOKEN";
 
 std::optional<std::filesystem::path> data_dir();
@@ -52,12 +53,33 @@ std::optional<std::filesystem::path> local_api_discovery_path();
 // error ends the run.
 util::Result<void> ensure_hooks_installed();
 
-// "<port>\n" into ~/.quorvex/hook-port, replaced atomically (mode 0600).
+// ---- hook endpoint discovery ----
+//
+// The files through which the hook scripts find the application's hook
+// endpoint and prove they were started by it, under the data directory:
+//
+//   hook-port                    the port of the instance that bound last
+//   hook-token                   that instance's hook token
+//   instances/<pid>/hook-port    the port of the running process <pid>
+//   instances/<pid>/hook-token   that process's hook token
+//
+// The port in decimal, or the token as given, then one line feed. Each file
+// is replaced atomically (a temporary file, then a rename) with mode 0600,
+// its folders created with mode 0700. The hook endpoint writes all four once
+// it has bound its port.
+
+// Under ~/.quorvex, for this process; without a home directory they write
+// nothing and succeed.
 util::Result<void> write_hook_port_discovery(uint16_t port);
-// The hook token beside the port files, 0600: ~/.quorvex/hook-token and
-// ~/.quorvex/instances/<pid>/hook-token of this process.
+util::Result<void> write_hook_port_file(uint16_t port);
 util::Result<void> write_hook_token_discovery(std::string_view token);
-util::Result<void> write_instance_hook_token_file(std::string_view token);
+util::Result<void> write_hook_token_file(std::string_view token);
+
+// The same under a given data directory and for a given process id.
+util::Result<void> write_hook_port_discovery(const std::filesystem::path& data_dir, uint16_t port);
+util::Result<void> write_hook_port_file(const std::filesystem::path& data_dir, uint16_t port, pid_t pid);
+util::Result<void> write_hook_token_discovery(const std::filesystem::path& data_dir, std::string_view token);
+util::Result<void> write_hook_token_file(const std::filesystem::path& data_dir, std::string_view token, pid_t pid);
 
 // ---- wrappers ----
 

@@ -1,11 +1,8 @@
 // ensure_hooks_installed: the whole tree under ~/.quorvex, in one fixed order.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "agent_integration/builders.h"
 #include "agent_integration/files.h"
-#include "settings/runtime_paths.h"
 #include "settings/shell_hooks.h"
 #include "util/fs.h"
 
@@ -19,11 +16,6 @@ void remove_legacy_gemini_artifacts(const fs::path& root) {
   if (ec && ec != std::errc::no_such_file_or_directory) {
     fmt::print(stderr, "[hooks] Failed to remove legacy Gemini artifacts in {}: {}\n", root.string(), ec.message());
   }
-}
-
-util::Result<void> write_discovery_file(const fs::path& path, std::string_view text) {
-  QZ_TRY(make_private_dir(path.parent_path()));
-  return write_file(path, text, kDataMode);
 }
 
 }  // namespace
@@ -116,24 +108,6 @@ util::Result<void> ensure_hooks_installed() {
 
   fmt::print(stderr, "[hooks] Installed agent wrappers\n");
   return {};
-}
-
-util::Result<void> write_hook_port_discovery(uint16_t port) {
-  auto path = hook_port_discovery_path();
-  if (!path) return {};
-  return write_discovery_file(*path, std::to_string(port) + "\n");
-}
-
-util::Result<void> write_hook_token_discovery(std::string_view token) {
-  auto path = hook_token_discovery_path();
-  if (!path) return {};
-  return write_discovery_file(*path, std::string(token) + "\n");
-}
-
-util::Result<void> write_instance_hook_token_file(std::string_view token) {
-  auto root = instances_runtime_root();
-  if (!root) return {};
-  return write_discovery_file(*root / std::to_string(::getpid()) / "hook-token", std::string(token) + "\n");
 }
 
 std::optional<std::string> expected_wrapper_text(const fs::path& hooks_dir, std::string_view name) {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "agent_integration/builders.h"
-#include "settings/hook_event_aliases.h"
+#include "hook_events/hook_event_aliases.h"
 #include "settings/shell_hooks.h"
 #include "support/text.h"
 
@@ -472,15 +472,14 @@ qz_fallback_token="$qz_env_token"
 qz_add_candidate "${QUORVEX_PORT:-}" "$qz_fallback_token"
 qz_add_candidate "$qz_default_port" "$qz_fallback_token"
 
-# POSTs a payload (standard input) to one port. The token travels as a header
-# and as the body's first key, never on the command line: the header through
-# a curl config read from a pipe. Proxies and ~/.curlrc are ignored.
+# POSTs a payload (standard input) to one port. The token travels as the
+# body's first key, never on the command line. Proxies and ~/.curlrc are
+# ignored.
 qz_post() {
   local port="$1" token="$2"
   if [ -n "$token" ]; then
     { printf '{"hookToken":"%s",' "$token"; tail -c +2; } | curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
       -H "Content-Type: application/json" --connect-timeout 0.5 --max-time 1 \
-      -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\n' "$token") \
       --data-binary @- >/dev/null 2>&1
   else
     curl -q -fsS --noproxy '*' -X POST "http://127.0.0.1:$port/hook" \
@@ -558,6 +557,16 @@ fi
 exit 0
 )SH";
 
+// The aliases of one kind as the alternatives of a shell `case` pattern.
+std::string case_pattern(hook_events::CanonicalHookEvent kind) {
+  std::string out;
+  for (std::string_view alias : hook_events::aliases_for(kind)) {
+    if (!out.empty()) out += '|';
+    out += alias;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string build_notify_script() {
@@ -565,7 +574,7 @@ std::string build_notify_script() {
     std::string out(kTemplate);
     out = replace_all(out, "__QZ_HOOK_PORT__", std::to_string(kPreferredHookPort));
     out = replace_all(out, "__QZ_DIR_NAME__", kDataDirName);
-    out = replace_all(out, "__QZ_TOKEN_HEADER__", kHookTokenHeader);
+    using hook_events::CanonicalHookEvent;
     constexpr std::pair<std::string_view, CanonicalHookEvent> kLists[] = {
         {"__QZ_START_ALIASES__", CanonicalHookEvent::Start},
         {"__QZ_STOP_ALIASES__", CanonicalHookEvent::Stop},
@@ -576,7 +585,7 @@ std::string build_notify_script() {
         {"__QZ_SUBAGENT_STOP_ALIASES__", CanonicalHookEvent::SubagentStop},
         {"__QZ_TOOL_ACTIVITY_ALIASES__", CanonicalHookEvent::ToolActivity},
     };
-    for (const auto& [placeholder, kind] : kLists) out = replace_all(out, placeholder, hook_event_alias_pattern(kind));
+    for (const auto& [placeholder, kind] : kLists) out = replace_all(out, placeholder, case_pattern(kind));
     return out;
   }();
   return text;

@@ -138,19 +138,41 @@ TEST(AgentInstall, BinAsAFileFailsBeforeWritingAnything) {
 TEST(AgentInstall, DiscoveryFiles) {
   ScriptEnv env;
   ASSERT_TRUE(shell_hooks::write_hook_port_discovery(31416));
-  EXPECT_EQ(read_file(env.data() / "hook-port"), "31416\n");
+  ASSERT_TRUE(shell_hooks::write_hook_port_file(31417));
   ASSERT_TRUE(shell_hooks::write_hook_token_discovery("abc"));
-  ASSERT_TRUE(shell_hooks::write_instance_hook_token_file("def"));
+  ASSERT_TRUE(shell_hooks::write_hook_token_file("def"));
+  // Rewriting replaces the file whole.
+  ASSERT_TRUE(shell_hooks::write_hook_port_discovery(8));
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(*hook_port_file_path(), env.data() / "instances" / pid / "hook-port");
+  EXPECT_EQ(read_file(env.data() / "hook-port"), "8\n");
   EXPECT_EQ(read_file(env.data() / "hook-token"), "abc\n");
-  fs::path instance = env.data() / "instances" / std::to_string(::getpid()) / "hook-token";
-  EXPECT_EQ(read_file(instance), "def\n");
-  for (const fs::path& p : {env.data() / "hook-port", env.data() / "hook-token", instance}) {
-    EXPECT_EQ(mode_of(p), 0600u) << p;
-  }
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(env.data())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"hook-port", "hook-token", "instances"}));
+  EXPECT_EQ(read_file(*hook_port_file_path()), "31417\n");
+  EXPECT_EQ(read_file(env.data() / "instances" / pid / "hook-token"), "def\n");
+  // Private modes, and no temporary file left beside any of them.
+  EXPECT_EQ(tree_of(env.data()), (std::map<std::string, mode_t>{{"hook-port", 0600},
+                                                                {"hook-token", 0600},
+                                                                {"instances", 0700},
+                                                                {"instances/" + pid, 0700},
+                                                                {"instances/" + pid + "/hook-port", 0600},
+                                                                {"instances/" + pid + "/hook-token", 0600}}));
+}
+
+TEST(AgentInstall, DiscoveryFilesUnderAGivenFolderAndProcess) {
+  util::testing::TempDir dir;
+  fs::path data = dir.path() / "data";
+  ASSERT_TRUE(shell_hooks::write_hook_port_discovery(data, 31416));
+  ASSERT_TRUE(shell_hooks::write_hook_port_file(data, 40000, 77));
+  ASSERT_TRUE(shell_hooks::write_hook_token_discovery(data, std::string(64, 'a')));
+  ASSERT_TRUE(shell_hooks::write_hook_token_file(data, std::string(64, 'b'), 77));
+  EXPECT_EQ(contents_of(data), (std::map<std::string, std::string>{
+                                   {"hook-port", "31416\n"},
+                                   {"hook-token", std::string(64, 'a') + "\n"},
+                                   {"instances/77/hook-port", "40000\n"},
+                                   {"instances/77/hook-token", std::string(64, 'b') + "\n"}}));
+  // A folder in the way is the caller's error to log.
+  ASSERT_TRUE(util::fs::write_atomic(dir.path() / "blocked", "file"));
+  EXPECT_FALSE(shell_hooks::write_hook_port_file(dir.path() / "blocked", 1, 77));
 }
 
 // Pulls the text between two marker lines (the embedded perl and python programs).

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "settings/hook_event_aliases.h"
+#include "hook_events/hook_event_aliases.h"
 #include "support/hook_server.h"
 #include "support/script_env.h"
 
@@ -46,9 +46,9 @@ TEST_F(NotifyScript, AliasesAgreeWithTheApplication) {
     std::string expected;
   };
   std::vector<Case> cases;
-  for (CanonicalHookEvent kind : kCanonicalHookEvents) {
-    for (std::string_view alias : hook_event_aliases(kind)) {
-      std::string expected(canonical_hook_event_name(kind));
+  for (const hook_events::AliasList& list : hook_events::alias_lists()) {
+    for (std::string_view alias : list.aliases) {
+      std::string expected(hook_events::canonical_name(list.kind));
       // A direct Codex completion is told apart before it reaches the server.
       static const std::set<std::string_view> kDirect{"agent-turn-complete", "agent.turn.complete",
                                                       "agent_turn_complete", "agent-turn-completed",
@@ -97,7 +97,7 @@ TEST_F(NotifyScript, PromptSubmitBecomesStartWithThePromptAsExcerpt) {
   EXPECT_EQ(result.out, "");
   auto requests = server.wait_for(1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "tok-123");
+  EXPECT_FALSE(requests[0].any_header_contains("tok-123"));
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   util::Json payload = parse_json(requests[0].body);
   std::vector<std::string> keys;
@@ -265,7 +265,6 @@ TEST_F(NotifyDelivery, DeadInstanceFallsBackToTheSharedPort) {
   notify(vars, R"({"hook_event_name":"Stop"})");
   auto requests = server.wait_for(1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "shared-token");
   EXPECT_EQ(parse_json(requests[0].body)["hookToken"], "shared-token");
   EXPECT_TRUE(instance_server.requests().empty());
 }
@@ -281,7 +280,7 @@ TEST_F(NotifyDelivery, LiveInstanceComesFirstWithItsOwnToken) {
   notify(vars, R"({"hook_event_name":"Stop"})");
   auto requests = instance_server.wait_for(1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "instance-token");
+  EXPECT_EQ(parse_json(requests[0].body)["hookToken"], "instance-token");
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -111,7 +111,7 @@ console.log(JSON.stringify({ answer, prefill, left: process.env.QUORVEX_PI_PREFI
   EXPECT_EQ(got[0]["sessionPath"], "/s/ps-1.jsonl");
   EXPECT_EQ(got[0]["env"], "release");
   EXPECT_EQ(got[0]["hookToken"], "pi-token");
-  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "pi-token");
+  EXPECT_FALSE(requests[0].any_header_contains("pi-token"));
   EXPECT_EQ(got[1]["eventType"], "Start");
   EXPECT_EQ(got[1]["messageExcerpt"], "fix it");
   std::string start_id = got[1]["eventId"];

@@ -225,7 +225,7 @@ TEST_F(Wrappers, CursorNotifyCallsTheEndpointWithAGetAndAnswersSessionStart) {
   auto requests = server.wait_for(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].header("x-quorvex-hook-token"), "cursor-token");
+  EXPECT_FALSE(requests[0].any_header_contains("cursor-token"));
   auto query = requests[0].query();
   EXPECT_EQ(query["hookToken"], "cursor-token");
   EXPECT_EQ(query["eventType"], "Start");

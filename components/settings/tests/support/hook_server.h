@@ -32,6 +32,13 @@ struct HookRequest {
     return it == headers.end() ? std::string() : it->second;
   }
   std::string path() const { return target.substr(0, target.find('?')); }
+  // Whether any header value holds `text` (secrets belong in the query or body only).
+  bool any_header_contains(const std::string& text) const {
+    for (const auto& [name, value] : headers) {
+      if (value.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
   // The decoded query parameters of a GET.
   std::map<std::string, std::string> query() const {
     std::map<std::string, std::string> out;

@@ -166,7 +166,7 @@ fi
 for i in "${!ports[@]}"; do
   if [ -n "${tokens[$i]}" ]; then
     curl -q -fsS -G --noproxy '*' --connect-timeout 1 --max-time 2 \
-      -K <(printf 'header = "__QZ_TOKEN_HEADER__: %s"\ndata-urlencode = "hookToken=%s"\n' "${tokens[$i]}" "${tokens[$i]}") \
+      -K <(printf 'data-urlencode = "hookToken=%s"\n' "${tokens[$i]}") \
       "${query[@]}" "http://127.0.0.1:${ports[$i]}/hook" >/dev/null 2>&1 && break
   else
     curl -q -fsS -G --noproxy '*' --connect-timeout 1 --max-time 2 \
@@ -269,7 +269,6 @@ std::string build_cursor_notify_script() {
   out = replace_all(out, "__QZ_HOOK_PORT__", std::to_string(kPreferredHookPort));
   out = replace_all(out, "__QZ_ENV__", kHookEnvName);
   out = replace_all(out, "__QZ_VERSION__", kHookVersion);
-  out = replace_all(out, "__QZ_TOKEN_HEADER__", kHookTokenHeader);
   return out;
 }
 

@@ -22,7 +22,6 @@ const HOOK_TOKEN_FILE = __QZ_HOOK_TOKEN_FILE__;
 const INSTANCE_HOOK_PORT_ROOT = __QZ_INSTANCE_ROOT__;
 const HOOK_ENV = "__QZ_ENV__";
 const HOOK_VERSION = "__QZ_VERSION__";
-const HOOK_TOKEN_HEADER = "__QZ_TOKEN_HEADER__";
 const PREFILL_ENV = "QUORVEX_PI_PREFILL";
 const PROMPT_EXCERPT_TTL_MS = 5000;
 const MAX_SOURCE_PAYLOAD_BYTES = 32768;
@@ -108,7 +107,6 @@ async function post(body) {
     const timer = setTimeout(() => controller.abort(), 1000);
     try {
       const headers = { "content-type": "application/json" };
-      if (target.token) headers[HOOK_TOKEN_HEADER] = target.token;
       const response = await fetch(target.url, { method: "POST", headers, body: text, signal: controller.signal });
       if (response.ok) return;
     } catch {
@@ -401,7 +399,6 @@ std::string build_pi_extension_content() {
   out = replace_all(out, "__QZ_INSTANCE_ROOT__", literal_under_data_dir("instances"));
   out = replace_all(out, "__QZ_ENV__", kHookEnvName);
   out = replace_all(out, "__QZ_VERSION__", kHookVersion);
-  out = replace_all(out, "__QZ_TOKEN_HEADER__", kHookTokenHeader);
   return out;
 }
 
