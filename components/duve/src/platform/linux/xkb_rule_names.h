@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/error.h"
+
 namespace duve::linux_platform {
 
 struct XkbRuleNames {
@@ -28,6 +30,11 @@ struct XkbRuleNames {
 
 // Missing fields stay empty.
 XkbRuleNames parse_xkb_rules_names(std::string_view property);
+
+// The names the X server's keymap was compiled from, read from its root
+// window (`display` empty: the DISPLAY variable). Fails when the display
+// cannot be reached or publishes no names.
+util::Result<XkbRuleNames> read_server_rule_names(const std::string& display);
 
 // The id of layout `index`: its name, with its variant in parentheses when it
 // has one ("de", "de(nodeadkeys)"); empty when the names list no such layout.

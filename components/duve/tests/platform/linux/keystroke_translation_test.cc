@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/xkb_rule_names.h"
+#include "xvfb.h"
 
 namespace duve::linux_platform {
 namespace {
@@ -178,6 +179,19 @@ TEST(XkbRuleNames, ParsesTheRootWindowProperty) {
   EXPECT_EQ(layout_id(names, 1), "ru(phonetic)");
   EXPECT_EQ(layout_id(names, 2), "");
   EXPECT_EQ(parse_xkb_rules_names("evdev\0pc105"sv), (XkbRuleNames{"evdev", "pc105", "", "", ""}));
+}
+
+TEST(XkbRuleNames, ReadsTheNamesOfTheServersKeymap) {
+  auto xvfb = testing::Xvfb::start();
+  if (!xvfb) GTEST_SKIP() << xvfb.error();
+  auto names = read_server_rule_names(xvfb->display());
+  ASSERT_TRUE(names.has_value()) << names.error().to_string();
+  EXPECT_FALSE(names->rules.empty());
+  EXPECT_FALSE(names->layout.empty());
+  // What the server names compiles here too.
+  auto keyboard = XkbKeyboard::from_names(*names);
+  ASSERT_TRUE(keyboard.has_value()) << keyboard.error().to_string();
+  EXPECT_EQ((*keyboard)->layout(0).id, layout_id(*names, 0));
 }
 
 }  // namespace
