@@ -23,8 +23,7 @@ class OwnerReader final : public ClipboardReader {
 
   std::optional<std::string> data(std::string_view type) override {
     for (std::string_view name : offered_names(type)) {
-      xcb_atom_t target = name == "STRING" ? xcb_atom_t{XCB_ATOM_STRING} : selection_.atom(name);
-      std::optional<std::string> data = selection_.fetch(target);
+      std::optional<std::string> data = selection_.fetch(selection_.atom(name));
       if (!data) continue;
       return name == "STRING" ? latin1_to_utf8(*data) : std::move(*data);
     }
@@ -36,8 +35,7 @@ class OwnerReader final : public ClipboardReader {
   std::vector<std::string_view> offered_names(std::string_view type) {
     std::vector<std::string_view> names;
     auto offered = [&](std::string_view name) {
-      xcb_atom_t atom = name == "STRING" ? xcb_atom_t{XCB_ATOM_STRING} : selection_.atom(name);
-      return std::find(targets_.begin(), targets_.end(), atom) != targets_.end();
+      return std::find(targets_.begin(), targets_.end(), selection_.atom(name)) != targets_.end();
     };
     std::vector<std::string_view> candidates{type};
     if (type == kClipboardTextType) candidates = {type, "text/plain;charset=utf-8", "STRING"};
@@ -56,6 +54,8 @@ class OwnerReader final : public ClipboardReader {
 // the current owner offers; none when there is no owner or it does not answer.
 template <class F>
 auto read_with(X11Selection& selection, F&& use) -> std::optional<std::invoke_result_t<F&, ClipboardReader&>> {
+  // A program that took the clipboard a moment ago must be noticed first.
+  selection.process_events();
   if (const ClipboardContents* own = selection.owned_contents()) {
     ContentsReader reader(*own);
     return use(reader);
