@@ -7,16 +7,8 @@
 #include <fmt/format.h>
 
 #include "util/fatal.h"
-#include "util/paths.h"
 
 namespace qz_agent {
-namespace fs = std::filesystem;
-
-std::optional<fs::path> runtime_quorvex_dir() {
-  auto home = util::paths::try_home_dir();
-  if (!home) return std::nullopt;
-  return *home / ".quorvex";
-}
 
 std::string generate_hook_token() {
   std::array<unsigned char, 32> bytes{};

@@ -1,7 +1,7 @@
 #pragma once
-// The per-user data directory and the hook token that the hook endpoint
-// checks. The token is written where the hook scripts read it by the
-// settings' hook endpoint discovery writers (settings/shell_hooks.h).
+// The hook token that the hook endpoint checks. It is written where the hook
+// scripts read it by the settings' discovery writers (settings/shell_hooks.h);
+// the data folder is the settings' `runtime_quorvex_dir`.
 
 #include <filesystem>
 #include <optional>
@@ -9,9 +9,6 @@
 #include <string_view>
 
 namespace qz_agent {
-
-// ~/.quorvex, or nothing without a home directory.
-std::optional<std::filesystem::path> runtime_quorvex_dir();
 
 // 32 bytes from the system's random source as 64 lowercase hex digits.
 std::string generate_hook_token();
