@@ -13,12 +13,11 @@ if(QZ_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
-add_compile_options(
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
-  # Source paths as the repository names them: log targets are derived from
-  # them and the cache can be shared between checkouts.
-  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
-)
+# No path-dependent flags here: ccache (with its base folder) then turns the
+# sources' absolute paths into relative ones, and every checkout of the
+# project shares one cache. Log targets are found from "components/" in
+# whatever path the compiler records.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

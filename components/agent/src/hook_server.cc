@@ -18,8 +18,8 @@
 #include <boost/asio/write.hpp>
 
 #include "agent/hook_router.h"
-#include "agent/runtime_files.h"
 #include "rate_limit.h"
+#include "settings/shell_hooks.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
@@ -320,16 +320,17 @@ util::Result<std::unique_ptr<HookServer>> HookServer::bind(std::shared_ptr<Agent
   if (bound != preferred) manager->set_hook_port(bound);
 
   if (options.data_dir) {
-    if (auto r = write_hook_port_discovery(*options.data_dir, bound); !r) {
+    namespace files = qz_settings::shell_hooks;
+    if (auto r = files::write_hook_port_discovery(*options.data_dir, bound); !r) {
       SERVER_LOG(Warn, "[agent] Failed to write hook port discovery file: {}", r.error());
     }
-    if (auto r = write_hook_port_file(*options.data_dir, bound, options.pid); !r) {
+    if (auto r = files::write_hook_port_file(*options.data_dir, bound, options.pid); !r) {
       SERVER_LOG(Warn, "[agent] Failed to write instance hook port file: {}", r.error());
     }
-    if (auto r = write_hook_token_discovery(*options.data_dir, manager->hook_token()); !r) {
+    if (auto r = files::write_hook_token_discovery(*options.data_dir, manager->hook_token()); !r) {
       SERVER_LOG(Warn, "[agent] Failed to write hook token file: {}", r.error());
     }
-    if (auto r = write_hook_token_file(*options.data_dir, manager->hook_token(), options.pid); !r) {
+    if (auto r = files::write_hook_token_file(*options.data_dir, manager->hook_token(), options.pid); !r) {
       SERVER_LOG(Warn, "[agent] Failed to write instance hook token file: {}", r.error());
     }
   }

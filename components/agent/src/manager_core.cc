@@ -4,6 +4,7 @@
 
 #include "agent/agent_state_manager.h"
 #include "agent/runtime_files.h"
+#include "settings/runtime_paths.h"
 #include "debug_text.h"
 #include "report.h"
 
@@ -14,7 +15,7 @@ ManagerOptions ManagerOptions::from_environment() {
   const char* lifecycle = std::getenv("QUORVEX_LIFECYCLE_TRACE");
   options.lifecycle_trace = lifecycle != nullptr && std::string_view(lifecycle) == "1";
   options.hook_trace = std::getenv("QUORVEX_HOOK_TRACE") != nullptr;
-  options.data_dir = runtime_quorvex_dir();
+  options.data_dir = qz_settings::runtime_quorvex_dir();
   return options;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base64.h"
+#include "util/base64.h"
 
 namespace qz_agent {
 namespace {
@@ -83,14 +84,14 @@ TEST(AgentHookPayload, NestedPayloadsFillOnlyWhatIsMissing) {
 
   // Depth 2 reads the payload and two nested levels, nothing deeper.
   std::string level3 = R"({"tool_name":"deep"})";
-  std::string level2 = R"({"sourcePayloadB64":")" + base64_encode(level3) + R"("})";
+  std::string level2 = R"({"sourcePayloadB64":")" + util::base64_encode(level3) + R"("})";
   std::string level1 = R"({"sourcePayload":)" + level2 + "}";
   std::string level0 = R"({"source_payload":)" + level1 + "}";
   EXPECT_EQ(context(level0, 2), std::nullopt);
   EXPECT_EQ(context(level1, 2)->tool_name, "deep");
 
   // Unpadded base64 contributes nothing.
-  std::string unpadded = base64_encode(R"({"message":"hi"})");
+  std::string unpadded = util::base64_encode(R"({"message":"hi"})");
   while (unpadded.back() == '=') unpadded.pop_back();
   EXPECT_EQ(context(R"({"sourcePayloadB64":")" + unpadded + R"("})"), std::nullopt);
 }
@@ -118,16 +119,10 @@ TEST(AgentHookPayload, RequestJsonFormRoundTrips) {
   EXPECT_EQ(dup.error().message(), "duplicate field `request_id`");
 }
 
-TEST(AgentBase64, StrictDecoding) {
-  EXPECT_EQ(base64_decode("aGk="), "hi");
-  EXPECT_EQ(base64_decode("aGk"), std::nullopt);     // padding required
-  EXPECT_EQ(base64_decode("aGl="), std::nullopt);    // leftover bits set
-  EXPECT_EQ(base64_decode("aG\nk="), std::nullopt);  // no line breaks
-  EXPECT_EQ(base64_decode("aGk=aGk="), std::nullopt);
-  EXPECT_EQ(base64_decode(""), "");
+TEST(AgentBase64, SourcePayloadIsStrictBase64OfUtf8) {
   EXPECT_EQ(decode_source_payload("  aGk= \n"), "hi");
-  EXPECT_EQ(decode_source_payload(base64_encode("\xff\xfe")), std::nullopt);  // not UTF-8
-  for (std::string s : {"", "a", "ab", "abc", "abcd", "\x00\xff\x10"}) EXPECT_EQ(base64_decode(base64_encode(s)), s);
+  EXPECT_EQ(decode_source_payload("aGk"), std::nullopt);
+  EXPECT_EQ(decode_source_payload(util::base64_encode("\xff\xfe")), std::nullopt);  // not UTF-8
 }
 
 }  // namespace

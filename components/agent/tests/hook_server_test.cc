@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.h"
+#include "util/base64.h"
 #include "util/fs.h"
 #include "util/testing/temp_dir.h"
 
@@ -142,7 +142,7 @@ TEST_F(AgentHookServer, WireFormTable) {
     bool answered;
     std::optional<HookRequest> expected;  // nothing: not handed on
   };
-  const std::string payload_b64 = base64_encode(R"({"message":"hi"})");
+  const std::string payload_b64 = util::base64_encode(R"({"message":"hi"})");
   std::string unpadded = payload_b64;
   while (unpadded.back() == '=') unpadded.pop_back();
   const std::string prefix = R"({"eventType":"Stop","pad":")";

@@ -1,19 +1,17 @@
 #include "agent_queue/agent_send_lanes.h"
 
 #include <algorithm>
-#include <string>
 
-#include "agent_queue/siphash.h"
+#include "util/sip_hasher.h"
 
 namespace agent_queue {
 
 PromptFingerprint idempotency_prompt_fingerprint(std::string_view prompt, bool prefill) {
-  std::string bytes;
-  bytes.reserve(prompt.size() + 2);
-  bytes.append(prompt);
-  bytes.push_back(static_cast<char>(0xFF));
-  bytes.push_back(prefill ? 1 : 0);
-  return {siphash13({}, bytes), prompt.size()};
+  util::SipHasher13 h;
+  h.write(prompt);
+  h.write_u8(0xFF);
+  h.write_u8(prefill ? 1 : 0);
+  return {h.finish(), prompt.size()};
 }
 
 void AgentSendLane::refresh_idempotency_key(std::string_view key) {

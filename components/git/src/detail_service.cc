@@ -11,7 +11,7 @@
 #include "git/rr_log.h"
 #include "git/snapshot.h"
 #include "git2_util.h"
-#include "git_types/sip_hasher.h"
+#include "util/sip_hasher.h"
 
 namespace qz_git {
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ std::vector<DiffEntry> entries_of(const std::vector<CommitFile>& stats) {
 }
 
 uint64_t fingerprint_of(const GitDetailSnapshot& s, bool working_directory) {
-  using qz_git_types::SipHasher13;
+  using util::SipHasher13;
   uint64_t f1 = file_stats_fingerprint(s.committed_stats);
   uint64_t f2 = file_stats_fingerprint(s.uncommitted_stats);
   uint64_t f3 = working_directory ? 0 : file_stats_fingerprint(s.combined_stats);

@@ -38,12 +38,10 @@ bool plans_detail(GitRefreshTrigger t) {
 GitRuntime::GitRuntime(std::filesystem::path repo_path, std::shared_ptr<GitRuntimeHost> host, GitRuntimeWork work)
     : repo_path_(std::move(repo_path)),
       host_(std::move(host)),
-      work_(std::move(work)),
-      summary_service_([h = host_.get()] { h->notify_summary(); }, [h = host_.get()](const GitSummaryEvent& e) { h->emit_summary(e); }),
-      detail_service_([h = host_.get()] { h->notify_detail(); }, [h = host_.get()] { h->emit_detail_changed(); }) {}
+      work_(std::move(work)) {}
 
 GitRuntime::~GitRuntime() {
-  // Cancel the tasks before the services and the host handle go.
+  // Cancel the tasks before the host handle goes.
   fs_detail_task_.reset();
   fs_summary_task_.reset();
   detail_task_.reset();
@@ -61,7 +59,7 @@ std::optional<std::string> GitRuntime::effective_target() const {
 }
 
 std::optional<std::string> GitRuntime::current_branch() const {
-  const auto& snapshot = summary_service_.snapshot();
+  const auto& snapshot = summary_service().snapshot();
   if (!snapshot) return std::nullopt;
   return snapshot->branch;
 }
@@ -81,7 +79,7 @@ void GitRuntime::request_refresh(GitRefreshTrigger trigger) {
   using T = GitRefreshTrigger;
   const bool summary_and_detail = plans_detail(trigger);
   if (trigger != T::Activation && trigger != T::Focus) change_counter_->fetch_add(1);
-  const bool has_detail_snapshot = detail_service_.snapshot().has_value();
+  const bool has_detail_snapshot = detail_service().snapshot().has_value();
 
   bool turned_away = false;
   switch (trigger) {

@@ -59,7 +59,7 @@ void GitRuntime::spawn_summary_refresh(uint64_t generation, bool allow_detail_bo
   task->allow_detail_bootstrap = allow_detail_bootstrap;
   task->repo_path = repo_path_;
   task->target = effective_target();
-  task->previous = summary_service_.snapshot();
+  task->previous = summary_service().snapshot();
   task->counter = change_counter_;
   task->counter_at_start = last_summary_change_count_;
   if (git_report_enabled()) {
@@ -155,17 +155,18 @@ void GitRuntime::finish_summary(SummaryTask& task, util::Result<GitSummarySnapsh
     return;
   }
   if (!result) {
-    summary_service_.emit_refresh_failed(GitSummaryRefreshFailure::from_error(task.repo_path, result.error()));
+    auto failure = GitSummaryRefreshFailure::from_error(task.repo_path, result.error());
+    host_->update_summary_service([&](GitSummaryService& service) { service.emit_refresh_failed(std::move(failure)); });
     outcome(false, false, std::string(result.error().message()));
     fmt::print(stderr, "[git] summary refresh failed for {}: {}\n", task.repo_path.string(), result.error().to_string());
   } else {
     last_summary_change_count_ = counter_value;
     const GitSummarySnapshot& s = *result;
     bool bootstrap = task.allow_detail_bootstrap && !diff_mode_.is_branch_comparison() &&
-                     !detail_service_.snapshot() && s.branch && s.default_base_branch &&
+                     !detail_service().snapshot() && s.branch && s.default_base_branch &&
                      *s.branch != *s.default_base_branch;
     std::optional<std::string> branch = s.branch, default_base = s.default_base_branch;
-    summary_service_.apply_snapshot(std::move(*result));
+    host_->update_summary_service([&](GitSummaryService& service) { service.apply_snapshot(std::move(*result)); });
     if (bootstrap) {
       diff_mode_ = qz_git_types::DiffMode::branch_comparison(*default_base);
       spawn_detail_refresh(generation);
@@ -188,7 +189,8 @@ void GitRuntime::finish_detail(DetailTask& task, util::Result<GitDetailSnapshot>
   const bool success = result.has_value();
   std::optional<std::string> error;
   if (success) {
-    detail_service_.apply_snapshot_for_generation(generation, std::move(*result));
+    host_->update_detail_service(
+        [&](GitDetailService& service) { service.apply_snapshot_for_generation(generation, std::move(*result)); });
   } else {
     error = std::string(result.error().message());
     fmt::print(stderr, "[git] detail refresh failed for {}: {}\n", task.repo_path.string(), result.error().to_string());
@@ -201,11 +203,11 @@ void GitRuntime::finish_detail(DetailTask& task, util::Result<GitDetailSnapshot>
   if (detail_in_flight_generation_ == generation) {
     detail_task_.reset();
     detail_in_flight_generation_.reset();
-    if (success && detail_service_.generation() < detail_requested_generation_) {
+    if (success && detail_service().generation() < detail_requested_generation_) {
       if (git_report_enabled()) {
         emit_rr_cpu_log(fmt::format(
             "[rr-cpu] git.runtime.detail.requeue ts_ms={} generation={} next_generation={} source_generation={} repo={}",
-            now_unix_ms(), generation, detail_requested_generation_, detail_service_.generation(), repo_text(repo_path_)));
+            now_unix_ms(), generation, detail_requested_generation_, detail_service().generation(), repo_text(repo_path_)));
       }
       spawn_detail_refresh(detail_requested_generation_);
     }
@@ -243,10 +245,10 @@ void GitRuntime::fire_fs_detail(FsDetailTask& task) {
     fs_detail_task_.reset();
     return;
   }
-  if (!detail_task_ && detail_service_.generation() < generation) {
+  if (!detail_task_ && detail_service().generation() < generation) {
     if (git_report_enabled()) {
       emit_rr_cpu_log(fmt::format("[rr-cpu] git.runtime.fs.detail.execute ts_ms={} generation={} source_generation={} repo={}",
-                                  now_unix_ms(), generation, detail_service_.generation(), repo_text(repo_path_)));
+                                  now_unix_ms(), generation, detail_service().generation(), repo_text(repo_path_)));
     }
     spawn_detail_refresh(generation);
   }

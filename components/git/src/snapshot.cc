@@ -2,7 +2,7 @@
 
 #include "config_util.h"
 #include "git2_util.h"
-#include "git_types/sip_hasher.h"
+#include "util/sip_hasher.h"
 
 namespace qz_git {
 
@@ -23,7 +23,7 @@ std::optional<std::string> resolve_upstream_tip_oid(git_repository* repo, const 
 }
 
 uint64_t file_stats_fingerprint(const std::vector<qz_git_types::CommitFile>& files) {
-  qz_git_types::SipHasher13 h;
+  util::SipHasher13 h;
   for (const auto& f : files) {
     h.write_path(f.file);
     h.write_u64(static_cast<uint64_t>(f.status));

@@ -22,10 +22,10 @@ class FakeHost : public GitRuntimeHost {
   }
   std::chrono::steady_clock::time_point now() const override { return clock; }
   void notify_runtime() override { ++runtime_notifications; }
-  void notify_summary() override { ++summary_notifications; }
-  void emit_summary(const GitSummaryEvent& e) override { summary_events.push_back(e); }
-  void notify_detail() override { ++detail_notifications; }
-  void emit_detail_changed() override {}
+  const GitSummaryService& summary_service() const override { return summary; }
+  const GitDetailService& detail_service() const override { return detail; }
+  void update_summary_service(const std::function<void(GitSummaryService&)>& change) override { change(summary); }
+  void update_detail_service(const std::function<void(GitDetailService&)>& change) override { change(detail); }
 
   void run_main() {
     while (!main.empty()) {
@@ -66,6 +66,9 @@ class FakeHost : public GitRuntimeHost {
   std::chrono::steady_clock::time_point clock{std::chrono::hours(1)};
   int runtime_notifications = 0, summary_notifications = 0, detail_notifications = 0;
   std::vector<GitSummaryEvent> summary_events;
+  GitSummaryService summary{[this] { ++summary_notifications; },
+                            [this](const GitSummaryEvent& e) { summary_events.push_back(e); }};
+  GitDetailService detail{[this] { ++detail_notifications; }, [] {}};
 };
 
 class GitRuntimeTest : public ::testing::Test {
@@ -112,7 +115,7 @@ class GitRuntimeTest : public ::testing::Test {
     return *runtime;
   }
   // Gives the detail service a snapshot without going through a sweep.
-  void seed_detail() { rt().detail_service().apply_snapshot_for_generation(0, GitDetailSnapshot{}); }
+  void seed_detail() { host->detail.apply_snapshot_for_generation(0, GitDetailSnapshot{}); }
 
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
   AsyncSemaphore io{2};

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "git_types/sip_hasher.h"
+#include "util/sip_hasher.h"
 #include "util/utf8.h"
 
 namespace qz_git_types {
@@ -49,7 +49,7 @@ std::optional<DiffFileStatus> parse_diff_file_status(std::string_view text) {
 }
 
 uint64_t fingerprint_diff_entries(const std::vector<DiffEntry>& entries) {
-  SipHasher13 h;
+  util::SipHasher13 h;
   for (const auto& [file, hunks] : entries) {
     h.write_path(file.path);
     h.write_u8(static_cast<uint8_t>(file.status));

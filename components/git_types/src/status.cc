@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "git_types/sip_hasher.h"
+#include "util/sip_hasher.h"
 #include "util/utf8.h"
 
 namespace qz_git_types {
@@ -45,7 +45,7 @@ uint64_t fingerprint_file_statuses(std::span<const FileStatus> statuses) {
   sorted.reserve(statuses.size());
   for (const auto& s : statuses) sorted.push_back(&s);
   std::sort(sorted.begin(), sorted.end(), [](const FileStatus* a, const FileStatus* b) { return *a < *b; });
-  SipHasher13 h;
+  util::SipHasher13 h;
   h.write_u64(sorted.size());
   for (const FileStatus* s : sorted) {
     h.write_path(s->path);

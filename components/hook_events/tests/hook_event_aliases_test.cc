@@ -37,6 +37,17 @@ TEST(HookEventAliases, NoSpellingIsInTwoListsIgnoringCase) {
   EXPECT_EQ(seen.size(), folded.size());
 }
 
+// The hook script splices each list, joined with "|", into a shell `case`
+// pattern unquoted.
+TEST(HookEventAliases, NoAliasActsAsAGlobOrEndsACasePattern) {
+  for (const AliasList& list : alias_lists()) {
+    for (std::string_view alias : list.aliases) {
+      EXPECT_FALSE(alias.empty());
+      EXPECT_EQ(alias.find_first_of("*?[]()| \t\n;&$`\"'\\<>"), std::string_view::npos) << alias;
+    }
+  }
+}
+
 TEST(HookEventAliases, EveryAliasNormalisesToItsOwnList) {
   for (const AliasList& list : alias_lists()) {
     for (std::string_view alias : list.aliases) {
@@ -58,6 +69,7 @@ TEST(HookEventAliases, NormaliseTable) {
       {"SubagentStart", Kind::SubagentStop},
       {"PreToolUse", Kind::PermissionRequest},
       {"turncomplete", Kind::TurnComplete},
+      {"STOP", Kind::Stop},
       {"\xC2\xA0stop\xE3\x80\x80", Kind::Stop},  // Unicode white space is trimmed too
       {"AfterAgent", std::nullopt},
       {"sessionStart", std::nullopt},

@@ -17,26 +17,48 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-// The one-shot channel between the supervisor and one waiting spawn.
+// The one-shot channel between the supervisor and one waiting spawn. The
+// waiter is a blocked thread (`wait_for`) or a suspended task (its waker).
 struct PermitSlot {
   std::mutex mutex;
   std::condition_variable cv;
   std::optional<uint64_t> permit;
   bool closed = false;
+  bool expired = false;  // the task's look-again timer fired
   bool receiver_alive = true;
+  scheduler::Waker waker;
 
   // False when nobody waits for it any more.
   bool deliver(uint64_t id) {
-    std::lock_guard lock(mutex);
-    if (!receiver_alive) return false;
-    permit = id;
-    cv.notify_one();
+    scheduler::Waker woken;
+    {
+      std::lock_guard lock(mutex);
+      if (!receiver_alive) return false;
+      permit = id;
+      cv.notify_one();
+      woken = std::move(waker);
+    }
+    woken.wake();
     return true;
   }
   void close() {
-    std::lock_guard lock(mutex);
-    closed = true;
-    cv.notify_one();
+    scheduler::Waker woken;
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+      cv.notify_one();
+      woken = std::move(waker);
+    }
+    woken.wake();
+  }
+  void expire() {
+    scheduler::Waker woken;
+    {
+      std::lock_guard lock(mutex);
+      expired = true;
+      woken = std::move(waker);
+    }
+    woken.wake();
   }
   // Waits; on time-out the receiver gives up, unless a permit slipped in.
   std::optional<uint64_t> wait_for(std::chrono::nanoseconds delay) {
@@ -46,6 +68,67 @@ struct PermitSlot {
     return permit;
   }
 };
+
+namespace {
+
+// A task's wait on its slot: completes on a permit, a close or the expiry
+// timer; yields the permit if one arrived. Once it ends (or its task is
+// dropped) nothing more can be delivered, and a permit delivered but never
+// taken goes back to the supervisor.
+class SlotWait {
+ public:
+  SlotWait(std::shared_ptr<PermitSlot> slot, SpawnSupervisor& supervisor)
+      : slot_(std::move(slot)), supervisor_(supervisor) {}
+  SlotWait(const SlotWait&) = delete;
+  SlotWait& operator=(const SlotWait&) = delete;
+  ~SlotWait() {
+    std::optional<uint64_t> untaken;
+    {
+      std::lock_guard lock(slot_->mutex);
+      slot_->receiver_alive = false;
+      if (!taken_) untaken = std::exchange(slot_->permit, std::nullopt);
+    }
+    if (untaken) supervisor_.release(*untaken);
+  }
+
+  bool await_ready() {
+    std::lock_guard lock(slot_->mutex);
+    return ready();
+  }
+  template <class P>
+  bool await_suspend(std::coroutine_handle<P> h) {
+    scheduler::Waker waker = scheduler::detail::suspend(h);
+    std::lock_guard lock(slot_->mutex);
+    if (ready()) return false;
+    std::swap(slot_->waker, waker);  // the one replaced is dropped after the lock
+    return true;
+  }
+  std::optional<uint64_t> await_resume() {
+    std::lock_guard lock(slot_->mutex);
+    slot_->receiver_alive = false;
+    taken_ = true;
+    return slot_->permit;
+  }
+  bool closed() {
+    std::lock_guard lock(slot_->mutex);
+    return slot_->closed;
+  }
+
+ private:
+  bool ready() const { return slot_->permit.has_value() || slot_->closed || slot_->expired; }
+
+  std::shared_ptr<PermitSlot> slot_;
+  SpawnSupervisor& supervisor_;
+  bool taken_ = false;
+};
+
+scheduler::Task<void> expire_after(scheduler::BackgroundExecutor executor, std::chrono::nanoseconds delay,
+                                   std::shared_ptr<PermitSlot> slot) {
+  co_await executor.timer(delay);
+  slot->expire();
+}
+
+}  // namespace
 
 std::string_view to_string(SpawnPressure pressure) {
   switch (pressure) {
@@ -143,6 +226,35 @@ uint64_t SpawnSupervisor::acquire() {
       closed = slot->closed;
     }
     if (!closed) unregister_waiter(waiter_id);
+  }
+}
+
+scheduler::Task<uint64_t> SpawnSupervisor::acquire_async(scheduler::BackgroundExecutor executor) {
+  while (true) {
+    std::optional<uint64_t> granted;
+    std::shared_ptr<PermitSlot> slot;
+    uint64_t waiter_id = 0;
+    std::chrono::nanoseconds delay{0};
+    {
+      std::lock_guard lock(mutex_);
+      prune_expired_permits_locked();
+      if (waiters_.empty() && permits_.size() < in_flight_limit_) {
+        granted = grant_locked();
+      } else {
+        delay = next_permit_expiry_delay_locked();
+        slot = std::make_shared<PermitSlot>();
+        waiter_id = next_waiter_id_;
+        next_waiter_id_ = saturating_add(next_waiter_id_, 1);
+        waiters_.push_back({slot, waiter_id});
+      }
+    }
+    if (granted) co_return *granted;
+    SlotWait wait(slot, *this);
+    // Dropped with this iteration: a permit that arrives first cancels the timer.
+    scheduler::Task<void> timer = executor.spawn(expire_after(executor, delay, slot));
+    std::optional<uint64_t> permit = co_await wait;
+    if (permit) co_return *permit;
+    if (!wait.closed()) unregister_waiter(waiter_id);
   }
 }
 

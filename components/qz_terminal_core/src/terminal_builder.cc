@@ -82,17 +82,41 @@ std::map<std::string, std::string> complete_env(std::map<std::string, std::strin
   return env;
 }
 
-std::expected<TerminalBuilder, TerminalError> TerminalBuilder::build(TerminalOptions options,
-                                                                     SpawnSupervisor& supervisor) {
-  auto start = std::chrono::steady_clock::now();
-  uint64_t permit = supervisor.acquire();
+namespace {
+
+// Spawns with a permit already held, reports the outcome and returns the permit.
+TerminalBuilder::Built spawn_with_permit(TerminalOptions options, SpawnSupervisor& supervisor, uint64_t permit,
+                                         std::chrono::steady_clock::time_point start) {
   options.env = complete_env(std::move(options.env), options.program_version);
-  auto result = spawn_pty(std::move(options));
+  auto result = TerminalBuilder::spawn_pty(std::move(options));
   auto elapsed = std::chrono::steady_clock::now() - start;
   auto latency = elapsed.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   supervisor.record_spawn_outcome(static_cast<uint64_t>(latency), result.has_value());
   supervisor.release(permit);
   return result;
+}
+
+scheduler::Task<TerminalBuilder::Built> spawn_task(TerminalOptions options, scheduler::BackgroundExecutor executor,
+                                                   SpawnSupervisor& supervisor) {
+  auto start = std::chrono::steady_clock::now();
+  uint64_t permit = co_await supervisor.acquire_async(executor);
+  co_return spawn_with_permit(std::move(options), supervisor, permit, start);
+}
+
+}  // namespace
+
+scheduler::Task<TerminalBuilder::Built> TerminalBuilder::build_async(TerminalOptions options,
+                                                                     scheduler::BackgroundExecutor executor,
+                                                                     SpawnSupervisor& supervisor) {
+  auto body = spawn_task(std::move(options), executor, supervisor);
+  return executor.spawn(std::move(body));
+}
+
+std::expected<TerminalBuilder, TerminalError> TerminalBuilder::build(TerminalOptions options,
+                                                                     SpawnSupervisor& supervisor) {
+  auto start = std::chrono::steady_clock::now();
+  uint64_t permit = supervisor.acquire();
+  return spawn_with_permit(std::move(options), supervisor, permit, start);
 }
 
 std::expected<TerminalBuilder, TerminalError> TerminalBuilder::spawn_pty(TerminalOptions options) {

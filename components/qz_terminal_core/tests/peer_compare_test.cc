@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "term/base64.h"
+#include "util/base64.h"
 #include "term_test_util.h"
 #include "util/json.h"
 #include "util/process.h"
@@ -142,7 +142,7 @@ TEST(PeerCompare, XtermHeadless) {
   util::Json input = util::Json::array();
   for (auto& c : cases()) {
     if (!(c.peers & kXterm)) continue;
-    util::Json j = {{"cols", c.columns}, {"rows", c.lines}, {"data", base64_encode(c.bytes)}};
+    util::Json j = {{"cols", c.columns}, {"rows", c.lines}, {"data", util::base64_encode(c.bytes)}};
     j["resize"] = c.resize ? util::Json::array({c.resize->columns, c.resize->lines}) : util::Json();
     input.push_back(j);
     selected.push_back(c);

@@ -50,17 +50,5 @@ TEST(RecentLines, CapacityAndSnapshots) {
   EXPECT_EQ(RecentTerminalLines().snapshot(5).stamp, 0u);
 }
 
-TEST(RecentLines, SipHashIsStableAndOrderSensitive) {
-  SipHasher13 a;
-  a.write("abc");
-  SipHasher13 b;
-  b.write("ab");
-  b.write("c");
-  EXPECT_EQ(a.finish(), b.finish());
-  SipHasher13 c;
-  c.write("acb");
-  EXPECT_NE(a.finish(), c.finish());
-}
-
 }  // namespace
 }  // namespace qz_terminal_core

@@ -82,13 +82,5 @@ TEST(RuntimePaths, WorktreeDirsStayUnderTheRoot) {
   EXPECT_EQ(Workspace::create("i").managed_dir(), std::nullopt);
 }
 
-TEST(RuntimePaths, HookPortFile) {
-  testing::TempHome home;
-  ASSERT_TRUE(write_hook_port_file(31416));
-  auto text = util::fs::read_to_string(*hook_port_file_path());
-  ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "31416\n");
-}
-
 }  // namespace
 }  // namespace qz_settings

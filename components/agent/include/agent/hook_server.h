@@ -4,7 +4,8 @@
 //
 // `bind` listens on the manager's preferred port (31416), else on a port the
 // system picks; stores the bound port in the manager; and writes the port
-// and token files (runtime_files.h). `run` starts the server's I/O threads
+// and token files the hook scripts read (settings/shell_hooks.h, "hook
+// endpoint discovery"). `run` starts the server's I/O threads
 // (two by default, each accepting on the same port), which read exactly one
 // request from each connection (five seconds at most per connection),
 // answer every well-read request with the same empty "HTTP/1.1 200 OK" and

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "duve/geometry.h"
-#include "duve/glyph_render_params.h"
+#include "duve/text_system/platform_text_system.h"
 #include "duve/primitives.h"
 #include "duve/render_image.h"
 #include "duve/svg_renderer.h"
@@ -50,8 +50,7 @@ inline AtlasTextureKind atlas_texture_kind(const AtlasKey& key) {
     if (glyph->is_emoji) return AtlasTextureKind::Polychrome;
     return glyph->subpixel_rendering ? AtlasTextureKind::Subpixel : AtlasTextureKind::Monochrome;
   }
-  return std::holds_alternative<RenderImageParams>(key) ? AtlasTextureKind::Polychrome
-                                                        : AtlasTextureKind::Monochrome;
+  return std::holds_alternative<RenderImageParams>(key) ? AtlasTextureKind::Polychrome : AtlasTextureKind::Monochrome;
 }
 
 // Rows of `size.width` pixels, top row first: one coverage byte per pixel for
@@ -78,8 +77,8 @@ class AtlasBuilder {
   using Result = util::Result<std::optional<AtlasBitmap>>;
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, AtlasBuilder> && std::is_invocable_r_v<Result, F&>)
-  AtlasBuilder(F&& f)  // NOLINT(google-explicit-constructor): built from lambdas at call sites
+  requires(!std::is_same_v<std::remove_cvref_t<F>, AtlasBuilder> && std::is_invocable_r_v<Result, F&>)
+      AtlasBuilder(F&& f)  // NOLINT(google-explicit-constructor): built from lambdas at call sites
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
         call_([](void* object) -> Result { return (*static_cast<std::remove_reference_t<F>*>(object))(); }) {}
 

@@ -49,6 +49,11 @@ util::Result<std::vector<qz_git_types::DiffHunk>> load_hunks_for_path(const std:
                                                                      qz_git_types::HunkSource source,
                                                                      const std::optional<std::string>& base_branch);
 
+// The event `GitDetailService` emits when it stores a newer snapshot.
+struct GitDetailChanged {
+  bool operator==(const GitDetailChanged&) const = default;
+};
+
 class GitDetailService {
  public:
   GitDetailService(std::function<void()> notify, std::function<void()> emit_changed)

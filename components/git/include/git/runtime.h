@@ -5,7 +5,8 @@
 // start a summary sweep, a detail sweep or both, postpones file-event work
 // behind a debounce, folds requests into work in flight, numbers accepted
 // requests with generations so superseded results are recognised, and holds
-// the results in its `GitSummaryService` and `GitDetailService`.
+// the results in its `GitSummaryService` and `GitDetailService` (kept by the
+// host, which announces their changes).
 //
 // Main thread only. Sweeps run as background work on copies of their inputs
 // under the process-wide permits of `git_io_semaphore()` (at most two sweeps
@@ -83,8 +84,8 @@ class GitRuntime {
   std::shared_ptr<HunkRequest> request_hunks_for_path(qz_git_types::HunkRequestKey key,
                                                       std::function<void(HunkResult)> done);
 
-  GitSummaryService& summary_service() { return summary_service_; }
-  GitDetailService& detail_service() { return detail_service_; }
+  const GitSummaryService& summary_service() const { return host_->summary_service(); }
+  const GitDetailService& detail_service() const { return host_->detail_service(); }
   const std::filesystem::path& repo_path() const { return repo_path_; }
   const std::optional<std::string>& target_branch() const { return target_branch_; }
   const std::optional<std::string>& auto_target_branch() const { return auto_target_branch_; }
@@ -149,9 +150,6 @@ class GitRuntime {
   std::optional<std::chrono::steady_clock::time_point> last_fs_detail_schedule_;
   std::shared_ptr<std::atomic<uint64_t>> change_counter_ = std::make_shared<std::atomic<uint64_t>>(0);
   uint64_t last_summary_change_count_ = 0;
-
-  GitSummaryService summary_service_;
-  GitDetailService detail_service_;
 
   // Declared last: destroyed first, so a cancelled task never sees a
   // half-destroyed runtime.

@@ -6,16 +6,13 @@
 // which background work also calls. Shared by the runtime and its running
 // background work, so it lives as long as either (hold it in a shared_ptr).
 //
-// Wiring it to the UI framework: `spawn_background` is the background
-// executor's spawn; `post_to_main` spawns on the foreground executor (a
-// later turn of the main loop, never inside the caller); `start_timer` is the
-// background executor's timer followed by a hop to the main thread; the
-// notify/emit calls go through the runtime entity's context and the two
-// result entities' contexts (`cx.notify()`, `cx.emit(event)`).
+// `git/runtime_entity.h` implements it over the UI framework: the runtime
+// and its two result holders are entities there.
 
 #include <chrono>
 #include <functional>
 
+#include "git/detail_service.h"
 #include "git/summary_service.h"
 
 namespace qz_git {
@@ -34,12 +31,14 @@ class GitRuntimeHost {
 
   // The runtime entity changed (its observers run, views redraw).
   virtual void notify_runtime() = 0;
-  // The summary service changed / emitted an event.
-  virtual void notify_summary() = 0;
-  virtual void emit_summary(const GitSummaryEvent& event) = 0;
-  // The detail service changed (its payload-free event and observers).
-  virtual void notify_detail() = 0;
-  virtual void emit_detail_changed() = 0;
+
+  // The two result holders. They announce their own changes (observers and
+  // events) when changed; the runtime reads and changes them only from its
+  // own calls on the main thread.
+  virtual const GitSummaryService& summary_service() const = 0;
+  virtual const GitDetailService& detail_service() const = 0;
+  virtual void update_summary_service(const std::function<void(GitSummaryService&)>& change) = 0;
+  virtual void update_detail_service(const std::function<void(GitDetailService&)>& change) = 0;
 };
 
 }  // namespace qz_git

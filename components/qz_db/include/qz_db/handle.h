@@ -15,13 +15,17 @@
 //   // Returns at once; `done` runs on the database thread with the result.
 //   handle.execute_with_callback("palette.write", op, [](DbResult<void> r) { ... });
 //
-//   // Lazy: nothing is submitted until `start` (or `wait`) is called, which is
-//   // what an awaitable wrapper needs (submit on first poll).
+//   // From a task: suspends the task, not the thread. The job is submitted
+//   // when the task first polls the call.
+//   auto op = [](Database& db) { return db.stats(); };
+//   DbResult<Stats> stats = co_await handle.execute_async("settings.stats", op);
+//
+//   // Or with a callback of one's own; nothing is submitted before `start`.
 //   DbCall<Stats> call = handle.execute_async("settings.stats", op);
 //   call.start([weak](DbResult<Stats> r) { if (auto s = weak.lock()) ... });
 //
-// A submitted job always runs, even when whoever waits for it is gone; its
-// result is then dropped.
+// A submitted job always runs, even when whoever waits for it is gone (the
+// awaiting task was dropped); its result is then dropped.
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +41,7 @@
 
 #include "qz_db/database.h"
 #include "qz_db/error.h"
+#include "scheduler/oneshot.h"
 #include "util/fatal.h"
 
 namespace qz_db {
@@ -164,8 +169,8 @@ class DatabaseHandle {
   std::shared_ptr<detail::Sender> sender_;
 };
 
-// An operation bound to a handle, not yet submitted. Move-only; `start` or
-// `wait` may be called once.
+// An operation bound to a handle, not yet submitted. Move-only; `start`,
+// `wait` or awaiting it (`co_await std::move(call)`) may happen once.
 template <class R>
 class DbCall {
  public:
@@ -191,6 +196,49 @@ class DbCall {
     start([reply](DbResult<R> result) { reply->put(std::move(result)); });
     return reply->take();
   }
+
+  // Awaits the call from a task. The job is submitted on the first poll; its
+  // result travels back through a one-shot channel whose wake-up reschedules
+  // the task on its own executor (the database thread never resumes it).
+  // When the task is dropped meanwhile, the job still runs and the send
+  // finds no receiver, so the result is dropped.
+  class Awaiter {
+   public:
+    explicit Awaiter(DbCall call) : call_(std::move(call)) {
+      auto [sender, receiver] = scheduler::oneshot<DbResult<R>>();
+      sender_.emplace(std::move(sender));
+      receiver_.emplace(std::move(receiver));
+    }
+    bool await_ready() {
+      submit();
+      return Reply(*receiver_).await_ready();
+    }
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) {
+      return Reply(*receiver_).await_suspend(h);
+    }
+    DbResult<R> await_resume() {
+      std::optional<DbResult<R>> reply = Reply(*receiver_).await_resume();
+      // The callback went without a value: the job was destroyed unrun.
+      if (!reply) return std::unexpected(detail::dropped_result_error());
+      return std::move(*reply);
+    }
+
+   private:
+    using Reply = typename scheduler::OneshotReceiver<DbResult<R>>::Awaiter;
+
+    void submit() {
+      if (!sender_) return;
+      auto reply = [sender = std::move(*sender_)](DbResult<R> result) mutable { sender.send(std::move(result)); };
+      sender_.reset();
+      call_.start(std::move(reply));
+    }
+
+    DbCall call_;
+    std::optional<scheduler::OneshotSender<DbResult<R>>> sender_;
+    std::optional<scheduler::OneshotReceiver<DbResult<R>>> receiver_;
+  };
+  Awaiter operator co_await() && { return Awaiter(std::move(*this)); }
 
  private:
   DatabaseHandle handle_;

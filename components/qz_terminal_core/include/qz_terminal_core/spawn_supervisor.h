@@ -8,13 +8,13 @@
 // that is never returned expires after its time to live, so a cancelled
 // spawn cannot hold a slot for ever.
 //
-// All state sits under one mutex held only for bookkeeping. `acquire` blocks
-// the calling thread (spawns run on background threads); the clock is
-// injectable so the windows, expiry and pressure can be tested without
-// waiting.
+// All state sits under one mutex held only for bookkeeping. `acquire_async`
+// suspends the spawn task while it waits (it holds no thread);
+// `acquire` blocks the calling thread instead. The clock is injectable so
+// the windows, expiry and pressure can be tested without waiting.
 //
 //   auto& supervisor = SpawnSupervisor::global();
-//   uint64_t permit = supervisor.acquire();
+//   uint64_t permit = co_await supervisor.acquire_async(background);
 //   ... spawn ...
 //   supervisor.record_spawn_outcome(latency_ms, ok);
 //   supervisor.release(permit);
@@ -26,6 +26,9 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#include "scheduler/executor.h"
+#include "scheduler/task.h"
 
 namespace qz_terminal_core {
 
@@ -72,7 +75,12 @@ class SpawnSupervisor {
 
   static SpawnSupervisor& global();
 
-  // Blocks until the caller may spawn; returns its permit.
+  // Completes with a permit once the caller may spawn. Waits without a
+  // thread; the executor's timer paces the look at expiring permits. A task
+  // dropped while it waits gives up its place (a permit that reached it
+  // goes back at once). The supervisor must outlive the task.
+  scheduler::Task<uint64_t> acquire_async(scheduler::BackgroundExecutor executor);
+  // Blocks the calling thread until the caller may spawn; returns its permit.
   uint64_t acquire();
   void release(uint64_t permit);
   void record_spawn_outcome(uint64_t latency_ms, bool success);

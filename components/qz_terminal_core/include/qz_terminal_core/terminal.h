@@ -41,6 +41,8 @@
 #include "qz_terminal_core/term/regex.h"
 #include "qz_terminal_core/terminal_bounds.h"
 #include "qz_terminal_core/terminal_hyperlinks.h"
+#include "scheduler/executor.h"
+#include "scheduler/task.h"
 #include "util/error.h"
 
 namespace qz_terminal_core {
@@ -118,8 +120,14 @@ class Terminal;
 
 class TerminalBuilder {
  public:
-  // The whole spawn: permit, environment, pseudo-terminal. Blocking; run it
-  // on a background thread. The permit is returned whatever the outcome.
+  // The whole spawn as a task on the background executor: waits for a
+  // permit (holding no thread), completes the environment, opens the
+  // pseudo-terminal. The permit is returned whatever the outcome; a task
+  // dropped while it waits gives up its place.
+  using Built = std::expected<TerminalBuilder, TerminalError>;
+  static scheduler::Task<Built> build_async(TerminalOptions options, scheduler::BackgroundExecutor executor,
+                                            SpawnSupervisor& supervisor = SpawnSupervisor::global());
+  // The same, blocking the calling (background) thread while it waits.
   static std::expected<TerminalBuilder, TerminalError> build(TerminalOptions options,
                                                              SpawnSupervisor& supervisor = SpawnSupervisor::global());
   // Opens the pseudo-terminal and starts the reader; `options.env` must be

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "base64.h"
+#include "util/base64.h"
 #include "qz_terminal_core/term/term.h"
 #include "util/log.h"
 #include "util/utf8.h"
@@ -182,7 +182,7 @@ void Term::handle_osc_clipboard(std::string_view rest, bool bel) {
       return;
     }
     listener_.send_event(event::ClipboardLoad{kind, [bel](std::string_view text) {
-                                                 return fmt::format("\x1b]52;c;{}{}", base64_encode(text), terminator(bel));
+                                                 return fmt::format("\x1b]52;c;{}{}", util::base64_encode(text), terminator(bel));
                                                }});
     return;
   }
@@ -190,7 +190,7 @@ void Term::handle_osc_clipboard(std::string_view rest, bool bel) {
     QZ_WARN("dropped a clipboard write of about {} bytes from the terminal", rest.size() / 4 * 3);
     return;
   }
-  auto text = base64_decode(rest);
+  auto text = util::base64_decode(rest, util::Base64Padding::Optional);
   if (!text || text->size() > config_.max_clipboard_store_bytes) return;
   listener_.send_event(event::ClipboardStore{kind, std::move(*text)});
 }

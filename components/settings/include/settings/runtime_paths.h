@@ -20,9 +20,9 @@ std::optional<std::filesystem::path> home_dir();
 
 std::optional<std::filesystem::path> runtime_quorvex_dir();
 std::optional<std::filesystem::path> instances_runtime_root();
+// instances/<pid>/hook-port of this process (written by
+// shell_hooks::write_hook_port_file).
 std::optional<std::filesystem::path> hook_port_file_path();
-// Writes "<port>\n" through hook-port.tmp and a rename.
-util::Result<void> write_hook_port_file(uint16_t port);
 std::optional<std::filesystem::path> knowledge_db_path();
 std::optional<std::filesystem::path> user_layout_recipes_dir();
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ void set_runtime_detected_models(const DetectedModels& detected);
 uint64_t custom_models_epoch();
 uint64_t model_visibility_epoch();
 uint64_t runtime_detected_models_epoch();
+// A copy of the whole detected-models cache.
+DetectedModels runtime_detected_models();
+// Applies `change` under the cache's write lock; counts one epoch when the
+// map changed.
+void update_runtime_detected_models(const std::function<void(DetectedModels&)>& change);
 
 struct ToolEntry {
   bool installed = false;

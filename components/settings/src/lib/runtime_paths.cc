@@ -1,11 +1,9 @@
 #include "settings/runtime_paths.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "support/text.h"
@@ -69,28 +67,6 @@ std::optional<fs::path> hook_port_file_path() {
   auto root = instances_runtime_root();
   if (!root) return std::nullopt;
   return *root / std::to_string(::getpid()) / "hook-port";
-}
-
-util::Result<void> write_hook_port_file(uint16_t port) {
-  auto path = hook_port_file_path();
-  if (!path) return {};
-  QZ_TRY(util::fs::create_dirs(path->parent_path()));
-  fs::path temp = *path;
-  temp.replace_extension("tmp");
-  std::string text = std::to_string(port) + "\n";
-  FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) return std::unexpected(util::Error::from_errno(fmt::format("failed to create {}", temp.string()), errno));
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int write_errno = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    write_errno = errno;
-  }
-  if (!ok) return std::unexpected(util::Error::from_errno(fmt::format("failed to write {}", temp.string()), write_errno));
-  if (std::rename(temp.c_str(), path->c_str()) != 0) {
-    return std::unexpected(util::Error::from_errno(fmt::format("failed to replace {}", path->string()), errno));
-  }
-  return {};
 }
 
 std::optional<fs::path> knowledge_db_path() {

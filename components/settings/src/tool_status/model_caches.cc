@@ -65,6 +65,21 @@ uint64_t custom_models_epoch() { return custom_models().epoch.load(std::memory_o
 uint64_t model_visibility_epoch() { return model_visibility().epoch.load(std::memory_order_relaxed); }
 uint64_t runtime_detected_models_epoch() { return detected_models().epoch.load(std::memory_order_relaxed); }
 
+DetectedModels runtime_detected_models() {
+  std::shared_lock guard(detected_models().lock);
+  return detected_models().map;
+}
+
+void update_runtime_detected_models(const std::function<void(DetectedModels&)>& change) {
+  auto& cache = detected_models();
+  std::unique_lock guard(cache.lock);
+  DetectedModels next = cache.map;
+  change(next);
+  if (next == cache.map) return;
+  cache.map = std::move(next);
+  cache.epoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace tool_status
 
 bool should_import_login_shell_env_var(std::string_view name) {
