@@ -29,25 +29,6 @@ const std::vector<uint8_t>* TestAtlas::bitmap(const AtlasKey& key) const {
   return it == tiles_.end() ? nullptr : &it->second.bytes;
 }
 
-// ---- TestTextSystem
-
-util::Result<Bounds<DevicePixels>> TestTextSystem::glyph_raster_bounds(const GlyphRenderParams& params) {
-  ++raster_bounds_calls;
-  if (fail_raster_bounds) return util::fail("no such glyph");
-  float device = params.font_size * params.scale_factor;
-  auto w = static_cast<int32_t>(std::ceil(device / 2.0f));
-  auto h = static_cast<int32_t>(std::ceil(device));
-  auto top = static_cast<int32_t>(std::ceil(device * 0.8f));
-  return Bounds<DevicePixels>{{device_px(0), device_px(-top)}, {device_px(w), device_px(h)}};
-}
-
-util::Result<RasterizedGlyph> TestTextSystem::rasterize_glyph(const GlyphRenderParams& params,
-                                                              const Bounds<DevicePixels>& raster_bounds) {
-  ++rasterize_calls;
-  size_t pixels = static_cast<size_t>(raster_bounds.size.width.value) * static_cast<size_t>(raster_bounds.size.height.value);
-  return RasterizedGlyph{raster_bounds.size, std::vector<uint8_t>(pixels * (params.is_emoji ? 4 : 1), 255)};
-}
-
 // ---- TestWindow
 
 TestWindow::TestWindow(TestPlatform& platform, AnyWindowHandle handle, WindowParams params)

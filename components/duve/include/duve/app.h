@@ -43,7 +43,7 @@
 #include "duve/keymap.h"
 #include "duve/keymap/binding.h"
 #include "duve/platform.h"
-#include "duve/platform_text_system.h"
+#include "duve/text_system/window_text_system.h"
 #include "duve/subscription.h"
 #include "duve/svg_renderer.h"
 #include "duve/type_id.h"

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "duve/platform_text_system.h"
+#include "duve/text_system/line_layout_cache.h"
 
 namespace duve {
 

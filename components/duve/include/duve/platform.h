@@ -16,7 +16,7 @@
 #include "duve/action.h"
 #include "duve/platform/keyboard.h"
 #include "duve/platform/window.h"
-#include "duve/platform_text_system.h"
+#include "duve/text_system/platform_text_system.h"
 #include "scheduler/dispatcher.h"
 #include "scheduler/executor.h"
 #include "scheduler/oneshot.h"

@@ -29,7 +29,7 @@
 #include "duve/platform.h"
 #include "duve/scene.h"
 #include "duve/test_atlas.h"
-#include "duve/test_text_system.h"
+#include "duve/text_system/fake_text_system.h"
 #include "scheduler/test_dispatcher.h"
 
 namespace duve {
@@ -293,7 +293,7 @@ class TestPlatform final : public Platform {
   // What new windows start with.
   float default_scale_factor = 1.0f;
   bool windows_start_active = true;
-  std::shared_ptr<TestTextSystem> text = std::make_shared<TestTextSystem>();
+  std::shared_ptr<FakeTextSystem> text = std::make_shared<FakeTextSystem>();
 
  private:
   friend class TestWindow;

@@ -35,7 +35,7 @@
 #include "duve/path.h"
 #include "duve/platform.h"
 #include "duve/platform_atlas.h"
-#include "duve/platform_text_system.h"
+#include "duve/text_system/window_text_system.h"
 #include "duve/primitives.h"
 #include "duve/render_image.h"
 #include "duve/view.h"
@@ -93,10 +93,6 @@ struct PaintQuad {
   BorderStyle border_style = BorderStyle::Solid;
 };
 
-// The one-entry context stack native menus evaluate binding predicates
-// against when they pick an item's key equivalent: the platform defaults
-// with "Workspace", "Pane" and "Editor". Built once.
-std::span<const KeyContext> menu_key_context();
 
 PaintQuad fill(Bounds<Pixels> bounds, Background background);
 PaintQuad outline(Bounds<Pixels> bounds, Hsla border_color, BorderStyle border_style = BorderStyle::Solid);
@@ -119,12 +115,13 @@ class AsyncWindowContext {
   AnyWindowHandle window_;
 };
 
-class Window {
+// Text lines paint themselves through the window (`LinePaintTarget`).
+class Window final : public LinePaintTarget {
  public:
   // Opens the native window and registers its callbacks (the application's
   // window opening calls it inside an update).
   static util::Result<std::unique_ptr<Window>> create(AnyWindowHandle handle, WindowOptions options, App& app);
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -135,7 +132,7 @@ class Window {
   void set_root_view(AnyView view) { root_view_ = std::move(view); }
   PlatformWindow& platform_window() { return *platform_window_; }
   const std::shared_ptr<WindowInvalidator>& invalidator() const { return invalidator_; }
-  float scale_factor() const { return scale_factor_; }
+  float scale_factor() const override { return scale_factor_; }
   Size<Pixels> viewport_size() const { return viewport_size_; }
   Bounds<Pixels> viewport() const { return {{}, viewport_size_}; }
   std::optional<DisplayId> display_id() const { return display_id_; }
@@ -233,10 +230,10 @@ class Window {
   Pixels rem_size() const { return rem_size_overrides_.empty() ? rem_size_ : rem_size_overrides_.back(); }
   void set_rem_size(Pixels size) { rem_size_ = size; }
   Point<Pixels> element_offset() const { return element_offsets_.empty() ? Point<Pixels>{} : element_offsets_.back(); }
-  ContentMask<Pixels> content_mask() const {
+  ContentMask<Pixels> content_mask() const override {
     return content_masks_.empty() ? ContentMask<Pixels>{viewport()} : content_masks_.back();
   }
-  float element_opacity() const { return element_opacity_; }
+  float element_opacity() const override { return element_opacity_; }
   // The default text style refined by every pushed refinement.
   TextStyle text_style() const;
   std::span<const ElementId> element_id_stack() const { return element_id_stack_; }
@@ -324,8 +321,9 @@ class Window {
   // ---- paint primitives
   void paint_quad(const PaintQuad& quad);
   void paint_shadows(Bounds<Pixels> bounds, Corners<Pixels> corner_radii, std::span<const BoxShadow> shadows);
-  util::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size, Hsla color);
-  util::Result<void> paint_emoji(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size);
+  util::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size,
+                                 Hsla color) override;
+  util::Result<void> paint_emoji(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size) override;
   util::Result<void> paint_image(Bounds<Pixels> bounds, Corners<Pixels> corner_radii,
                                  std::shared_ptr<const RenderImage> image, size_t frame_index, bool grayscale);
   util::Result<void> paint_svg(Bounds<Pixels> bounds, SharedString path, std::optional<std::span<const uint8_t>> bytes,
@@ -333,11 +331,14 @@ class Window {
   void paint_path(Path<Pixels> path, Hsla color);
   void paint_transparent_hole(Bounds<Pixels> bounds, Corners<Pixels> corner_radii);
   // An underline already in device pixels with its mask and final colour.
-  void insert_underline(const Underline& underline) { next_frame_->scene.insert_primitive(underline); }
+  void insert_underline(const Underline& underline) override { next_frame_->scene.insert_primitive(underline); }
   // Opens a layer over `bounds` when they are visible; false otherwise.
-  bool push_paint_layer(const Bounds<Pixels>& bounds);
-  void pop_paint_layer() { next_frame_->scene.pop_layer(); }
+  bool push_paint_layer(const Bounds<Pixels>& bounds) override;
+  void pop_paint_layer() override { next_frame_->scene.pop_layer(); }
   WindowTextSystem& text_system() { return *text_system_; }
+  Bounds<Pixels> font_bounding_box(FontId font_id, Pixels font_size) override {
+    return text_system_->bounding_box(font_id, font_size);
+  }
   PlatformAtlas& sprite_atlas() { return *sprite_atlas_; }
 
   // ---- prompts

@@ -65,7 +65,7 @@ class LinePainter {
 
     for (size_t run_ix = 0; run_ix < layout_.runs.size(); ++run_ix) {
       const ShapedRun& run = layout_.runs[run_ix];
-      max_glyph_size_ = window_.text_system().bounding_box(run.font_id, layout_.font_size).size;
+      max_glyph_size_ = window_.font_bounding_box(run.font_id, layout_.font_size).size;
 
       for (size_t glyph_ix = 0; glyph_ix < run.glyphs.size(); ++glyph_ix) {
         const ShapedGlyph& glyph = run.glyphs[glyph_ix];

@@ -93,8 +93,9 @@ util::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, Gly
     }
     subpixel = mode == TextRenderingMode::Subpixel;
   }
-  GlyphRenderParams params{font_id, glyph_id, font_size.value, subpixel_variant(device.x.value),
-                           subpixel_variant(device.y.value), s, false, subpixel};
+  GlyphRenderParams params{font_id, glyph_id, font_size,
+                           Point<uint8_t>{subpixel_variant(device.x.value), subpixel_variant(device.y.value)}, s,
+                           false, subpixel};
   auto raster_bounds = text_system_->raster_bounds(params);
   if (!raster_bounds) return std::unexpected(std::move(raster_bounds.error()));
   if (raster_bounds->size.width.value == 0 || raster_bounds->size.height.value == 0) return {};
@@ -114,7 +115,7 @@ util::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, Gly
 
 util::Result<void> Window::paint_emoji(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size) {
   float s = scale_factor_;
-  GlyphRenderParams params{font_id, glyph_id, font_size.value, 0, 0, s, true, false};
+  GlyphRenderParams params{font_id, glyph_id, font_size, Point<uint8_t>{0, 0}, s, true, false};
   auto raster_bounds = text_system_->raster_bounds(params);
   if (!raster_bounds) return std::unexpected(std::move(raster_bounds.error()));
   if (raster_bounds->size.width.value == 0 || raster_bounds->size.height.value == 0) return {};

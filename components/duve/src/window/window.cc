@@ -47,21 +47,6 @@ void log_failure(const util::Result<void>& result, std::source_location caller =
 
 }  // namespace
 
-std::span<const KeyContext> menu_key_context() {
-  static const std::vector<KeyContext> stack = [] {
-    KeyContext workspace = KeyContext::new_with_defaults();
-    KeyContext pane = KeyContext::new_with_defaults();
-    KeyContext editor = KeyContext::new_with_defaults();
-    if (!workspace.contains("Workspace")) workspace.add("Workspace");
-    if (!pane.contains("Pane")) pane.add("Pane");
-    if (!editor.contains("Editor")) editor.add("Editor");
-    pane.extend(editor);
-    workspace.extend(pane);
-    return std::vector<KeyContext>{workspace};
-  }();
-  return stack;
-}
-
 PaintQuad fill(Bounds<Pixels> bounds, Background background) { return PaintQuad{bounds, {}, background, {}, {}}; }
 
 PaintQuad outline(Bounds<Pixels> bounds, Hsla border_color, BorderStyle border_style) {

@@ -21,7 +21,9 @@ class RecordingWindow : public LinePaintTarget {
  public:
   explicit RecordingWindow(TextSystem& text_system) : text_system_(text_system) {}
 
-  TextSystem& text_system() override { return text_system_; }
+  Bounds<Pixels> font_bounding_box(FontId font_id, Pixels font_size) override {
+    return text_system_.bounding_box(font_id, font_size);
+  }
   float scale_factor() const override { return scale; }
   ContentMask<Pixels> content_mask() const override { return mask; }
   float element_opacity() const override { return opacity; }

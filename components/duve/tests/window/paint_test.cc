@@ -68,7 +68,7 @@ TEST(Paint, GlyphsUseQuarterPixelVariantsAndAreRasterisedOnce) {
   EXPECT_EQ(sprites[0].bounds.origin.x, scaled_px(20));
   EXPECT_EQ(sprites[0].bounds.origin.y, scaled_px(40 - 16));
   EXPECT_EQ(sprites[0].bounds.size, (Size<ScaledPixels>{scaled_px(10), scaled_px(20)}));
-  EXPECT_EQ(f.platform->text->rasterize_calls.load(), 2u);
+  EXPECT_EQ(f.platform->text->calls().rasterize_glyph.load(), 2u);
   // The first two share one tile (same glyph, same quarter pixel).
   EXPECT_EQ(sprites[0].tile, sprites[1].tile);
   EXPECT_NE(sprites[0].tile, sprites[2].tile);
@@ -76,7 +76,7 @@ TEST(Paint, GlyphsUseQuarterPixelVariantsAndAreRasterisedOnce) {
 
 TEST(Paint, GlyphErrorsAreReturned) {
   PaintFixture f;
-  f.platform->text->fail_raster_bounds = true;
+  f.platform->text->fail_raster_bounds(true);
   bool failed = false;
   f.paint([&](Window& window, App&) {
     failed = !window.paint_glyph({px(0), px(10)}, FontId{1}, GlyphId{1}, px(10), Hsla{0, 0, 0, 1}).has_value();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "duve/menu_model.h"
 #include "duve/app/window_tabs.h"
 #include "window/window_fixture.h"
 

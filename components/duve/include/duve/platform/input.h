@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "duve/platform/external_paths.h"
 #include "duve/geometry.h"
 #include "duve/platform/keystroke.h"
 #include "duve/units.h"
@@ -102,11 +103,6 @@ struct ScrollWheelEvent {
   ScrollDelta delta;
   KeyModifiers modifiers;
   TouchPhase touch_phase = TouchPhase::Moved;
-};
-
-// The paths of an operating-system file drag.
-struct ExternalPaths {
-  std::vector<std::filesystem::path> paths;
 };
 
 struct FileDropEvent {

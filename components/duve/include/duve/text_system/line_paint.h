@@ -45,7 +45,8 @@ class LinePaintTarget {
  public:
   virtual ~LinePaintTarget() = default;
 
-  virtual TextSystem& text_system() = 0;
+  // The font's glyph bounding box at `font_size`.
+  virtual Bounds<Pixels> font_bounding_box(FontId font_id, Pixels font_size) = 0;
   virtual float scale_factor() const = 0;
   // The top of the content-mask stack (the whole window when it is empty).
   virtual ContentMask<Pixels> content_mask() const = 0;
