@@ -77,12 +77,17 @@ std::expected<Output, ProcessError> run(const Command& command, RunOptions optio
   bool timed_out = false;
   std::optional<ProcessError> failure;
 
-  while ((out >= 0 || err >= 0 || in >= 0) && !failure) {
-    pollfd fds[3];
+  // A child that ends while something it started still holds its output
+  // (a daemon, a background job) is done: what it wrote is in the pipes
+  // already, and waiting for end of file would wait for the other program.
+  bool exited = false;
+  while ((out >= 0 || err >= 0 || in >= 0) && !failure && !exited) {
+    pollfd fds[4];
     int n = 0;
     if (out >= 0) fds[n++] = {out, POLLIN, 0};
     if (err >= 0) fds[n++] = {err, POLLIN, 0};
     if (in >= 0) fds[n++] = {in, POLLOUT, 0};
+    if (child.exit_fd() >= 0) fds[n++] = {child.exit_fd(), POLLIN, 0};
     int rc = ::poll(fds, n, remaining_ms(deadline));
     if (rc < 0) {
       if (errno == EINTR) continue;
@@ -104,7 +109,17 @@ std::expected<Output, ProcessError> run(const Command& command, RunOptions optio
         if (w > 0) to_write.remove_prefix(static_cast<size_t>(w));
         // A child that stops reading just does not get the rest.
         if ((w < 0 && errno != EAGAIN && errno != EINTR) || to_write.empty()) close_fd(in);
+      } else if (fds[i].fd == child.exit_fd()) {
+        exited = true;
       }
+    }
+  }
+  if (exited && !failure) {
+    if (out >= 0) {
+      if (auto r = drain(out, output.stdout_text); !r) failure = r.error();
+    }
+    if (err >= 0 && !failure) {
+      if (auto r = drain(err, output.stderr_text); !r) failure = r.error();
     }
   }
   close_fd(in);

@@ -99,6 +99,16 @@ TEST(Run, TimeoutKillsTheGrandchildToo) {
   EXPECT_TRUE(process_gone(grandchild));
 }
 
+TEST(Run, EndsWithTheChildEvenWhenABackgroundJobKeepsItsOutput) {
+  // The background job holds stdout and stderr open for ten seconds; the
+  // output the child wrote before it ended is all there is.
+  auto out = run(sh("sleep 10 & printf 'a%.0s' $(seq 1 100000); echo done >&2"), {.timeout = 5000ms});
+  ASSERT_TRUE(out.has_value()) << out.error().message();
+  EXPECT_EQ(out->stdout_text.size(), 100000u);
+  EXPECT_EQ(out->stderr_text, "done\n");
+  EXPECT_TRUE(out->status.success());
+}
+
 TEST(Run, EnvironmentAndWorkingFolder) {
   util::testing::TempDir dir;
   setenv("QZ_TEST_INHERITED", "yes", 1);
