@@ -323,5 +323,28 @@ TEST(BoundsTreeTest, MatchesBruteForce) {
   }
 }
 
+// Small bounds packed on and across sub-cell lines: abutting boxes share no
+// order, overlapping ones stack, whichever list each is filed in.
+TEST(BoundsTreeTest, DenseSmallBoundsMatchBruteForce) {
+  BoundsTree tree;
+  std::vector<std::pair<Bounds<ScaledPixels>, uint32_t>> inserted;
+  uint32_t seed = 777;
+  auto next = [&](uint32_t modulo) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<float>((seed >> 16) % modulo);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    Bounds<ScaledPixels> b = rect(next(48) * 2, next(48) * 2, next(8) + 1, next(8) + 1);
+    if (i % 97 == 0) b = rect(next(64), next(64), next(40) + 9, next(40) + 9);
+    uint32_t expected = 1;
+    for (const auto& [other, order] : inserted) {
+      if (!b.intersect(other).is_empty()) expected = std::max(expected, order + 1);
+    }
+    uint32_t order = tree.insert(b);
+    ASSERT_EQ(order, expected) << i;
+    inserted.push_back({b, order});
+  }
+}
+
 }  // namespace
 }  // namespace duve
