@@ -23,6 +23,22 @@ Bounds<ScaledPixels> device_bounds(const Bounds<DevicePixels>& b) {
           {scaled_px(static_cast<float>(b.size.width.value)), scaled_px(static_cast<float>(b.size.height.value))}};
 }
 
+// The glyph's tile, rasterised into the atlas on first use.
+util::Result<AtlasTile> glyph_tile(TextSystem& text, PlatformAtlas& atlas, const GlyphRenderParams& params) {
+  auto tile = atlas.get_or_insert_with(AtlasKey(params), [&]() -> AtlasBuilder::Result {
+    auto bounds = text.raster_bounds(params);
+    if (!bounds) return std::unexpected(std::move(bounds.error()));
+    auto glyph = text.rasterize_glyph(params, *bounds);
+    if (!glyph) return std::unexpected(std::move(glyph.error()));
+    return AtlasBitmap::owned(glyph->size, std::move(glyph->bytes));
+  });
+  if (!tile) return std::unexpected(std::move(tile.error()));
+  if (!*tile) {
+    util::fatal(params.is_emoji ? "the atlas built no tile for an emoji" : "the atlas built no tile for a glyph");
+  }
+  return **tile;
+}
+
 }  // namespace
 
 void Window::paint_quad(const PaintQuad& quad) {
@@ -99,17 +115,9 @@ util::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, Gly
   auto raster_bounds = text_system_->raster_bounds(params);
   if (!raster_bounds) return std::unexpected(std::move(raster_bounds.error()));
   if (raster_bounds->size.width.value == 0 || raster_bounds->size.height.value == 0) return {};
-  TextSystem& text = text_system_->text_system();
-  auto tile = sprite_atlas_->get_or_insert_with(AtlasKey(params), [&]() -> AtlasBuilder::Result {
-    auto bounds = text.raster_bounds(params);
-    if (!bounds) return std::unexpected(std::move(bounds.error()));
-    auto glyph = text.rasterize_glyph(params, *bounds);
-    if (!glyph) return std::unexpected(std::move(glyph.error()));
-    return AtlasBitmap::owned(glyph->size, std::move(glyph->bytes));
-  });
+  auto tile = glyph_tile(text_system_->text_system(), *sprite_atlas_, params);
   if (!tile) return std::unexpected(std::move(tile.error()));
-  if (!*tile) util::fatal("the atlas built no tile for a glyph");
-  insert_sprite_for_glyph(origin, params, **tile, *raster_bounds, color, subpixel);
+  insert_sprite_for_glyph(origin, params, *tile, *raster_bounds, color, subpixel);
   return {};
 }
 
@@ -119,24 +127,16 @@ util::Result<void> Window::paint_emoji(Point<Pixels> origin, FontId font_id, Gly
   auto raster_bounds = text_system_->raster_bounds(params);
   if (!raster_bounds) return std::unexpected(std::move(raster_bounds.error()));
   if (raster_bounds->size.width.value == 0 || raster_bounds->size.height.value == 0) return {};
-  TextSystem& text = text_system_->text_system();
-  auto tile = sprite_atlas_->get_or_insert_with(AtlasKey(params), [&]() -> AtlasBuilder::Result {
-    auto bounds = text.raster_bounds(params);
-    if (!bounds) return std::unexpected(std::move(bounds.error()));
-    auto glyph = text.rasterize_glyph(params, *bounds);
-    if (!glyph) return std::unexpected(std::move(glyph.error()));
-    return AtlasBitmap::owned(glyph->size, std::move(glyph->bytes));
-  });
+  auto tile = glyph_tile(text_system_->text_system(), *sprite_atlas_, params);
   if (!tile) return std::unexpected(std::move(tile.error()));
-  if (!*tile) util::fatal("the atlas built no tile for an emoji");
   Point<ScaledPixels> device = origin.scale(s);
   PolychromeSprite sprite;
   sprite.bounds = {{scaled_px(std::floor(device.x.value) + static_cast<float>(raster_bounds->origin.x.value)),
                     scaled_px(std::floor(device.y.value) + static_cast<float>(raster_bounds->origin.y.value))},
-                   device_bounds((*tile)->bounds).size};
+                   device_bounds(tile->bounds).size};
   sprite.content_mask = content_mask().scale(s);
   sprite.opacity = element_opacity_;
-  sprite.tile = **tile;
+  sprite.tile = *tile;
   next_frame_->scene.insert_primitive(sprite);
   return {};
 }
