@@ -280,18 +280,11 @@ void AgentStateManager::handle_hook_for_terminals(const std::vector<std::string>
 
 void AgentStateManager::queue_completed_notification(const LifecycleTransition& transition,
                                                      std::string_view terminal_id) {
-  const TerminalMetadata metadata = terminal_metadata(terminal_id);
-  auto sounds = notification_sounds_.lock();
-  LifecycleNotificationSignalIntent intent;
-  intent.branch = metadata.branch;
-  intent.worktree_path = transition.worktree_path;
+  LifecycleNotificationSignalIntent intent = terminal_intent(terminal_id, transition.worktree_path,
+                                                             transition.turn_id, LifecycleSignalKind::Completed);
   intent.terminal_id = transition.terminal_id;
-  intent.workspace_id = metadata.workspace_id;
-  intent.turn_id = transition.turn_id;
   intent.body = notification_body(transition.notification ? &*transition.notification : nullptr);
-  intent.surface = metadata.surface;
-  intent.kind = LifecycleSignalKind::Completed;
-  intent.sound = sounds->task_complete;
+  intent.sound = notification_sounds_.lock()->task_complete;
   enqueue_notification_signal(lifecycle_notification_.first, std::move(intent));
 }
 

@@ -112,16 +112,8 @@ bool AgentStateManager::clear_legacy_transient_to_idle(std::string_view terminal
   clear_active_root_context(terminal_id);
   request_notifications_save();
   if (notify) {
-    const TerminalMetadata metadata = terminal_metadata(terminal_id);
-    LifecycleNotificationSignalIntent intent;
-    intent.branch = metadata.branch;
-    intent.worktree_path = worktree;
-    intent.terminal_id = std::string(terminal_id);
-    intent.workspace_id = metadata.workspace_id;
-    intent.turn_id = std::move(turn);
-    intent.surface = metadata.surface;
-    intent.kind = LifecycleSignalKind::Cleared;
-    enqueue_notification_signal(lifecycle_notification_.first, std::move(intent));
+    enqueue_notification_signal(lifecycle_notification_.first,
+                                terminal_intent(terminal_id, worktree, std::move(turn), LifecycleSignalKind::Cleared));
   }
   signal_state_change();
   return true;
@@ -134,15 +126,25 @@ LifecycleTransition AgentStateManager::lifecycle_transition_with_turn(std::strin
                              std::nullopt, kind};
 }
 
-LifecycleNotificationSignalIntent AgentStateManager::intent_for_transition(const LifecycleTransition& transition) {
-  const TerminalMetadata metadata = terminal_metadata(transition.terminal_id);
+LifecycleNotificationSignalIntent AgentStateManager::terminal_intent(std::string_view terminal_id,
+                                                                     std::optional<std::string> worktree,
+                                                                     std::optional<std::string> turn_id,
+                                                                     LifecycleSignalKind kind) {
+  const TerminalMetadata metadata = terminal_metadata(terminal_id);
   LifecycleNotificationSignalIntent intent;
   intent.branch = metadata.branch;
-  intent.worktree_path = transition.worktree_path;
-  intent.terminal_id = transition.terminal_id;
+  intent.worktree_path = std::move(worktree);
+  intent.terminal_id = std::string(terminal_id);
   intent.workspace_id = metadata.workspace_id;
-  intent.turn_id = transition.turn_id;
+  intent.turn_id = std::move(turn_id);
   intent.surface = metadata.surface;
+  intent.kind = kind;
+  return intent;
+}
+
+LifecycleNotificationSignalIntent AgentStateManager::intent_for_transition(const LifecycleTransition& transition) {
+  LifecycleNotificationSignalIntent intent = terminal_intent(transition.terminal_id, transition.worktree_path,
+                                                             transition.turn_id, LifecycleSignalKind::Cleared);
   const HookNotificationContext* context = transition.notification ? &*transition.notification : nullptr;
   auto with_details = [&] {
     intent.body = notification_body(context);

@@ -178,16 +178,8 @@ void AgentStateManager::mark_viewed(std::string_view terminal_id) {
   }
   if (out.transition != LifecycleTransitionKind::ClearedToIdle && !changed) return;
   request_notifications_save();
-  const TerminalMetadata metadata = terminal_metadata(terminal_id);
-  LifecycleNotificationSignalIntent intent;
-  intent.branch = metadata.branch;
-  intent.worktree_path = worktree;
-  intent.terminal_id = std::string(terminal_id);
-  intent.workspace_id = metadata.workspace_id;
-  intent.turn_id = std::move(turn);
-  intent.surface = metadata.surface;
-  intent.kind = LifecycleSignalKind::Cleared;
-  enqueue_notification_signal(lifecycle_notification_.first, std::move(intent));
+  enqueue_notification_signal(lifecycle_notification_.first,
+                              terminal_intent(terminal_id, worktree, std::move(turn), LifecycleSignalKind::Cleared));
   signal_state_change();
 }
 

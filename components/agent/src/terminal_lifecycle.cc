@@ -125,16 +125,9 @@ void AgentStateManager::handle_user_cancel(std::string_view terminal_id) {
   request_notifications_save();
   if (out.notification == LifecycleNotificationKind::StateCleared || before.state != AgentState::Idle) {
     // Withdraws the terminal's delivered notifications.
-    const TerminalMetadata metadata = terminal_metadata(terminal_id);
-    LifecycleNotificationSignalIntent intent;
-    intent.branch = metadata.branch;
-    intent.worktree_path = worktree_for_terminal(terminal_id);
-    intent.terminal_id = std::string(terminal_id);
-    intent.workspace_id = metadata.workspace_id;
-    intent.turn_id = std::move(turn);
-    intent.surface = metadata.surface;
-    intent.kind = LifecycleSignalKind::Cleared;
-    enqueue_notification_signal(lifecycle_notification_.first, std::move(intent));
+    enqueue_notification_signal(lifecycle_notification_.first,
+                                terminal_intent(terminal_id, worktree_for_terminal(terminal_id), std::move(turn),
+                                                LifecycleSignalKind::Cleared));
   }
   signal_state_change();
 }

@@ -296,6 +296,9 @@ class AgentStateManager {
   void queue_completed_notification(const LifecycleTransition& transition, std::string_view terminal_id);
   void reset_legacy_record(std::string_view terminal_id, Instant now);
   LifecycleNotificationSignalIntent intent_for_transition(const LifecycleTransition& transition);
+  // A signal of `kind` about the terminal, with its branch, workspace and surface.
+  LifecycleNotificationSignalIntent terminal_intent(std::string_view terminal_id, std::optional<std::string> worktree,
+                                                    std::optional<std::string> turn_id, LifecycleSignalKind kind);
   NotificationSnapshot snapshot_from(const TerminalLifecycle& record, const CoordinatorSnapshot& coordinator);
   ProviderLifecycleScope scope_for_event(std::string_view terminal_id, HookEvent event, const HookContext& context);
   void note_unregistered_session(std::string_view terminal_id);
