@@ -46,19 +46,26 @@ auto with_interactive_state(const std::optional<GlobalElementId>& global_id, Win
 
 // ---- GroupHitboxes
 
+// The registry changes on every paint; reaching it through the const global
+// keeps those changes from notifying global observers.
+const GroupHitboxes& GroupHitboxes::registry(App& app) {
+  if (!app.has_global<GroupHitboxes>()) app.set_global(GroupHitboxes{});
+  return app.global<GroupHitboxes>();
+}
+
 std::optional<HitboxId> GroupHitboxes::get(const SharedString& group, App& app) {
-  const auto& stacks = app.default_global<GroupHitboxes>().stacks_;
+  const auto& stacks = registry(app).stacks_;
   auto it = stacks.find(group);
   if (it == stacks.end() || it->second.empty()) return std::nullopt;
   return it->second.back();
 }
 
 void GroupHitboxes::push(const SharedString& group, HitboxId id, App& app) {
-  app.default_global<GroupHitboxes>().stacks_[group].push_back(id);
+  registry(app).stacks_[group].push_back(id);
 }
 
 void GroupHitboxes::pop(const SharedString& group, App& app) {
-  auto& stacks = app.default_global<GroupHitboxes>().stacks_;
+  auto& stacks = registry(app).stacks_;
   auto it = stacks.find(group);
   if (it == stacks.end()) util::fatal("popped a hover group that was never pushed");
   if (!it->second.empty()) it->second.pop_back();

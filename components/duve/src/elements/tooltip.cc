@@ -122,7 +122,13 @@ void register_tooltip_mouse_handlers(const ActiveTooltipCell& cell, std::optiona
       *cell = ActiveTooltip{ActiveTooltip::WaitingForShow{std::move(task)}};
       return;
     }
-    if (std::holds_alternative<ActiveTooltip::WaitingForShow>((*cell)->state) && !(*hovered)(w)) cell->reset();
+    if (std::holds_alternative<ActiveTooltip::WaitingForShow>((*cell)->state)) {
+      if (!(*hovered)(w)) cell->reset();
+      return;
+    }
+    // A shown tooltip is kept or hidden by the window's visibility check,
+    // which runs only when the window draws.
+    if (phase == DispatchPhase::Bubble) w.refresh();
   });
 
   auto close_on_interaction = [cell, tooltip_id](Window& w, App& a) {

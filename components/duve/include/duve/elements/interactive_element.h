@@ -54,7 +54,7 @@ std::unique_ptr<StyleRefinement> build_style(F&& f) {
   }                                                         \
   Self&& name params&& { return std::move(this->name args); }
 
-#define DUVE_INTERACTIVE_TEMPLATE_BUILDER(tparams, name, params, args, body) \
+#define DUVE_INTERACTIVE_TEMPLATE_BUILDER(tparams, targs, name, params, args, body) \
   template <tparams>                                                        \
   Self& name params& {                                                      \
     Interactivity& i = self().interactivity();                              \
@@ -63,7 +63,7 @@ std::unique_ptr<StyleRefinement> build_style(F&& f) {
   }                                                                         \
   template <tparams>                                                        \
   Self&& name params&& {                                                    \
-    return std::move(this->name args);                                      \
+    return std::move(this->template name<targs> args);                      \
   }
 
 template <class Self>
@@ -72,10 +72,8 @@ class InteractiveElement {
   // ---- identity, keys, focus
   DUVE_INTERACTIVE_BUILDER(key_context, (KeyContext context), (std::move(context)), i.key_context = std::move(context))
   // Parses "Editor mode=full"; leading white space is skipped.
-  DUVE_INTERACTIVE_BUILDER(key_context, (std::string_view text), (text), {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    i.key_context = KeyContext::parse(start == std::string_view::npos ? std::string_view() : text.substr(start));
-  })
+  DUVE_INTERACTIVE_BUILDER(key_context, (std::string_view text), (text),
+                           i.key_context = KeyContext::parse(skip_whitespace(text)))
   DUVE_INTERACTIVE_BUILDER(track_focus, (const FocusHandle& handle), (handle), i.tracked_focus_handle = handle)
   // The element gets a focus handle of its own (needs an element id).
   DUVE_INTERACTIVE_BUILDER(focusable, (), (), i.focusable = true)
@@ -101,41 +99,41 @@ class InteractiveElement {
   DUVE_INTERACTIVE_BUILDER(window_control_area, (WindowControlArea area), (area), i.window_control = area)
 
   // ---- state styles: `f(StyleBuilder) -> StyleBuilder`
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, hover, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, hover, (F && f), (std::forward<F>(f)),
                                     i.hover_style = interactive_detail::build_style(std::forward<F>(f)))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, group_hover, (SharedString name, F&& f),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, group_hover, (SharedString name, F&& f),
                                     (std::move(name), std::forward<F>(f)),
                                     (i.group_hover_style = GroupStyle{std::move(name), interactive_detail::build_style(
                                                                                           std::forward<F>(f))}))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, active, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, active, (F && f), (std::forward<F>(f)),
                                     i.active_style = interactive_detail::build_style(std::forward<F>(f)))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, group_active, (SharedString name, F&& f),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, group_active, (SharedString name, F&& f),
                                     (std::move(name), std::forward<F>(f)),
                                     (i.group_active_style = GroupStyle{std::move(name), interactive_detail::build_style(
                                                                                            std::forward<F>(f))}))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, focus, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, focus, (F && f), (std::forward<F>(f)),
                                     i.focus_style = interactive_detail::build_style(std::forward<F>(f)))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, in_focus, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, in_focus, (F && f), (std::forward<F>(f)),
                                     i.in_focus_style = interactive_detail::build_style(std::forward<F>(f)))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, focus_visible, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, focus_visible, (F && f), (std::forward<F>(f)),
                                     i.focus_visible_style = interactive_detail::build_style(std::forward<F>(f)))
   // `f(StyleBuilder, const T& dragged, Window&, App&) -> StyleBuilder` while a
   // drag of a `T` is over the element.
   DUVE_INTERACTIVE_TEMPLATE_BUILDER(
-      class T DUVE_COMMA class F, drag_over, (F && f), (std::forward<F>(f)),
+      class T DUVE_COMMA class F, T DUVE_COMMA F, drag_over, (F && f), (std::forward<F>(f)),
       i.drag_over_styles.emplace_back(
           TypeId::of<T>(), [f = std::forward<F>(f)](const std::shared_ptr<void>& value, Window& window,
                                                     App& app) mutable {
             return f(StyleBuilder{}, *static_cast<const T*>(value.get()), window, app).refinement;
           }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class T DUVE_COMMA class F, group_drag_over, (SharedString name, F&& f),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class T DUVE_COMMA class F, T DUVE_COMMA F, group_drag_over, (SharedString name, F&& f),
                                     (std::move(name), std::forward<F>(f)),
                                     i.group_drag_over_styles.emplace_back(
                                         TypeId::of<T>(), GroupStyle{std::move(name), interactive_detail::build_style(
                                                                                          std::forward<F>(f))}))
 
   // ---- mouse: callbacks take (event, window, app)
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_mouse_down, (MouseButton button, F&& f), (button, std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_mouse_down, (MouseButton button, F&& f), (button, std::forward<F>(f)),
                                     i.mouse_down_listeners.emplace_back(
                                         [button, f = std::forward<F>(f)](const MouseDownEvent& e, DispatchPhase phase,
                                                                          const Hitbox& hitbox, Window& window,
@@ -145,7 +143,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_any_mouse_down, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_any_mouse_down, (F && f), (std::forward<F>(f)),
                                     i.mouse_down_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const MouseDownEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -154,7 +152,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, capture_any_mouse_down, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, capture_any_mouse_down, (F && f), (std::forward<F>(f)),
                                     i.mouse_down_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const MouseDownEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -163,7 +161,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_mouse_up, (MouseButton button, F&& f), (button, std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_mouse_up, (MouseButton button, F&& f), (button, std::forward<F>(f)),
                                     i.mouse_up_listeners.emplace_back(
                                         [button, f = std::forward<F>(f)](const MouseUpEvent& e, DispatchPhase phase,
                                                                          const Hitbox& hitbox, Window& window,
@@ -173,7 +171,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_mouse_up_out, (MouseButton button, F&& f),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_mouse_up_out, (MouseButton button, F&& f),
                                     (button, std::forward<F>(f)),
                                     i.mouse_up_listeners.emplace_back(
                                         [button, f = std::forward<F>(f)](const MouseUpEvent& e, DispatchPhase phase,
@@ -184,7 +182,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, capture_any_mouse_up, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, capture_any_mouse_up, (F && f), (std::forward<F>(f)),
                                     i.mouse_up_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const MouseUpEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -195,7 +193,7 @@ class InteractiveElement {
                                         }))
   // A press anywhere outside the element (tested against the pointer
   // position, not the hit test, so overlays do not hide it).
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_mouse_down_out, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_mouse_down_out, (F && f), (std::forward<F>(f)),
                                     i.mouse_down_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const MouseDownEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -205,7 +203,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_mouse_move, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_mouse_move, (F && f), (std::forward<F>(f)),
                                     i.mouse_move_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const MouseMoveEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -217,7 +215,7 @@ class InteractiveElement {
   // `f(event, element bounds, const T& dragged, window, app)` on every move
   // while a drag of a `T` is active.
   DUVE_INTERACTIVE_TEMPLATE_BUILDER(
-      class T DUVE_COMMA class F, on_drag_move, (F && f), (std::forward<F>(f)),
+      class T DUVE_COMMA class F, T DUVE_COMMA F, on_drag_move, (F && f), (std::forward<F>(f)),
       i.mouse_move_listeners.emplace_back([f = std::forward<F>(f)](const MouseMoveEvent& e, DispatchPhase phase,
                                                                    const Hitbox& hitbox, Window& window,
                                                                    App& app) mutable {
@@ -227,7 +225,7 @@ class InteractiveElement {
         std::shared_ptr<void> value = app.active_drag->value;
         f(e, hitbox.bounds, *static_cast<const T*>(value.get()), window, app);
       }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_scroll_wheel, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_scroll_wheel, (F && f), (std::forward<F>(f)),
                                     i.scroll_wheel_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const ScrollWheelEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -236,7 +234,7 @@ class InteractiveElement {
                                             f(e, window, app);
                                           }
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, capture_scroll_wheel, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, capture_scroll_wheel, (F && f), (std::forward<F>(f)),
                                     i.scroll_wheel_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const ScrollWheelEvent& e, DispatchPhase phase,
                                                                  const Hitbox& hitbox, Window& window,
@@ -247,63 +245,63 @@ class InteractiveElement {
                                         }))
   // `f(const ClickEvent&, window, app)`: a press and release over the element,
   // or Enter/Space released while it is focused. Needs an element id.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_click, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_click, (F && f), (std::forward<F>(f)),
                                     i.click_listeners.push_back(
                                         std::make_shared<util::UniqueFunction<void(const ClickEvent&, Window&, App&)>>(
                                             std::forward<F>(f))))
   // Dragging the element past the threshold starts an application drag of
   // `value`, shown by `f(const T&, cursor offset, window, app) -> AnyView`.
   DUVE_INTERACTIVE_TEMPLATE_BUILDER(
-      class T DUVE_COMMA class F, on_drag, (T value, F&& f), (std::move(value), std::forward<F>(f)),
+      class T DUVE_COMMA class F, T DUVE_COMMA F, on_drag, (T value, F&& f), (std::move(value), std::forward<F>(f)),
       (i.drag_listener = DragListener{std::make_shared<T>(std::move(value)), TypeId::of<T>(),
                                      [f = std::forward<F>(f)](const std::shared_ptr<void>& v, Point<Pixels> offset,
                                                               Window& window, App& app) mutable -> AnyView {
                                        return f(*static_cast<const T*>(v.get()), offset, window, app);
                                      }}))
   // `f(const T&, window, app)` when a drag of a `T` is released over the element.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class T DUVE_COMMA class F, on_drop, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class T DUVE_COMMA class F, T DUVE_COMMA F, on_drop, (F && f), (std::forward<F>(f)),
                                     i.drop_listeners.emplace_back(
                                         TypeId::of<T>(), [f = std::forward<F>(f)](const std::shared_ptr<void>& v,
                                                                                   Window& window, App& app) mutable {
                                           f(*static_cast<const T*>(v.get()), window, app);
                                         }))
   // `f(const std::shared_ptr<void>& dragged, window, app) -> bool`.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, can_drop, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, can_drop, (F && f), (std::forward<F>(f)),
                                     i.can_drop_predicate = std::forward<F>(f))
   // `f(bool hovered, window, app)` when the hover changes. Needs an element id.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_hover, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_hover, (F && f), (std::forward<F>(f)),
                                     i.hover_listener = std::forward<F>(f))
 
   // ---- keyboard and actions: callbacks take (event, window, app)
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_key_down, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_key_down, (F && f), (std::forward<F>(f)),
                                     i.key_down_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const KeyDownEvent& e, DispatchPhase phase,
                                                                  Window& window, App& app) mutable {
                                           if (phase == DispatchPhase::Bubble) f(e, window, app);
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, capture_key_down, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, capture_key_down, (F && f), (std::forward<F>(f)),
                                     i.key_down_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const KeyDownEvent& e, DispatchPhase phase,
                                                                  Window& window, App& app) mutable {
                                           if (phase == DispatchPhase::Capture) f(e, window, app);
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_key_up, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_key_up, (F && f), (std::forward<F>(f)),
                                     i.key_up_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const KeyUpEvent& e, DispatchPhase phase,
                                                                  Window& window, App& app) mutable {
                                           if (phase == DispatchPhase::Bubble) f(e, window, app);
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, capture_key_up, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, capture_key_up, (F && f), (std::forward<F>(f)),
                                     i.key_up_listeners.emplace_back(
                                         [f = std::forward<F>(f)](const KeyUpEvent& e, DispatchPhase phase,
                                                                  Window& window, App& app) mutable {
                                           if (phase == DispatchPhase::Capture) f(e, window, app);
                                         }))
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, on_modifiers_changed, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, on_modifiers_changed, (F && f), (std::forward<F>(f)),
                                     i.modifiers_changed_listeners.emplace_back(std::forward<F>(f)))
   // `f(const A&, window, app)` in the bubble phase: the innermost listener
   // along the focus path handles the action.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class A DUVE_COMMA class F, on_action, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class A DUVE_COMMA class F, A DUVE_COMMA F, on_action, (F && f), (std::forward<F>(f)),
                                     i.action_listeners.emplace_back(
                                         A::action_type_id(), [f = std::forward<F>(f)](const Action& action,
                                                                                       DispatchPhase phase,
@@ -312,7 +310,7 @@ class InteractiveElement {
                                           if (phase == DispatchPhase::Bubble) f(typed, window, app);
                                         }))
   // `f(const A&, window, app)` in the capture phase; never swallows the action.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class A DUVE_COMMA class F, capture_action, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class A DUVE_COMMA class F, A DUVE_COMMA F, capture_action, (F && f), (std::forward<F>(f)),
                                     i.action_listeners.emplace_back(
                                         A::action_type_id(), [f = std::forward<F>(f)](const Action& action,
                                                                                       DispatchPhase phase,
@@ -326,12 +324,12 @@ class InteractiveElement {
                                         }))
 
   // ---- tooltips: `f(window, app) -> AnyView`
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, tooltip, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, tooltip, (F && f), (std::forward<F>(f)),
                                     (i.tooltip_builder = TooltipBuilder{
                                         std::make_shared<std::function<AnyView(Window&, App&)>>(std::forward<F>(f)),
                                         false, kTooltipDelay, true, TooltipPlacement::Above}))
   // The pointer may move into the tooltip without closing it.
-  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, hoverable_tooltip, (F && f), (std::forward<F>(f)),
+  DUVE_INTERACTIVE_TEMPLATE_BUILDER(class F, F, hoverable_tooltip, (F && f), (std::forward<F>(f)),
                                     (i.tooltip_builder = TooltipBuilder{
                                         std::make_shared<std::function<AnyView(Window&, App&)>>(std::forward<F>(f)),
                                         true, kTooltipDelay, true, std::nullopt}))

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -128,7 +129,8 @@ class GroupHitboxes {
   static void pop(const SharedString& group, App& app);
 
  private:
-  std::unordered_map<SharedString, std::vector<HitboxId>, SharedStringHash> stacks_;
+  static const GroupHitboxes& registry(App& app);
+  mutable std::unordered_map<SharedString, std::vector<HitboxId>, SharedStringHash> stacks_;
 };
 
 struct Interactivity {
