@@ -73,12 +73,18 @@ void Interactivity::paint_mouse_listeners(const Hitbox& hitbox, InteractiveEleme
   if (hover_style || base_style->mouse_cursor || (app.active_drag && !drag_over_styles.empty())) {
     std::shared_ptr<HoverStyleState> cell;
     if (hover_style && state && state->hover_style_state) cell = *state->hover_style_state;
-    window.on_mouse_event<MouseMoveEvent>([cell, hitbox, view](const MouseMoveEvent&, DispatchPhase phase, Window& w,
-                                                               App& a) {
-      if (!cell || phase != DispatchPhase::Capture) return;
+    // Without element state the hover seen at paint stands in for the flag,
+    // so that an element without an id still restyles when hovered.
+    bool painted_hovered = hitbox.is_hovered(window);
+    bool stateless = hover_style && !cell;
+    window.on_mouse_event<MouseMoveEvent>([cell, stateless, painted_hovered, hitbox, view](
+                                              const MouseMoveEvent&, DispatchPhase phase, Window& w, App& a) {
+      if (phase != DispatchPhase::Capture) return;
       bool hovered_now = hitbox.is_hovered(w);
-      if (hovered_now != cell->element) {
+      if (cell && hovered_now != cell->element) {
         cell->element = hovered_now;
+        notify_view(view, a);
+      } else if (stateless && hovered_now != painted_hovered) {
         notify_view(view, a);
       }
     });
