@@ -132,3 +132,25 @@ TEST(Scroll, RequestForAMissingChildWaits) {
 
 }  // namespace
 }  // namespace duve::testing
+
+namespace duve::testing {
+namespace {
+
+TEST(Scroll, AnchorRecordsTheOriginWithoutTheOuterScroll) {
+  ElementFixture f;
+  ScrollHandle outer;
+  ScrollAnchor anchor{outer};
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    Div list = box_at(0, 0, 100, 100).id("outer").flex().flex_col().overflow_y_scroll().track_scroll(outer);
+    list.child(div().w(px(100)).h(px(150)).flex_shrink_0());
+    list.child(div().w(px(100)).h(px(50)).flex_shrink_0().anchor_scroll(anchor));
+    return into_any_element(std::move(list));
+  });
+  EXPECT_EQ(*anchor.last_origin, (Point<Pixels>{px(0), px(150)}));
+  outer.set_offset({px(0), px(-60)});
+  f.w->request_frame({.force_render = true});
+  EXPECT_EQ(*anchor.last_origin, (Point<Pixels>{px(0), px(150)}));
+}
+
+}  // namespace
+}  // namespace duve::testing

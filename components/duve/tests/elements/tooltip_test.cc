@@ -109,3 +109,48 @@ TEST(DivTooltip, HoldingAPressBeforeTheDelayCancelsTheShow) {
 
 }  // namespace
 }  // namespace duve::testing
+
+namespace duve::testing {
+namespace {
+
+TEST(DivTooltip, HoverableTooltipStaysWhileThePointerMovesIntoIt) {
+  ElementFixture f;
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return into_any_element(
+        box_at(0, 0, 100, 100).id("a").hoverable_tooltip([](Window&, App& app) { return tip(app); }));
+  });
+  f.move(90, 90);
+  f.advance(150);
+  ASSERT_TRUE(f.tooltip_shown());
+  // The tooltip sits just below and right of the pointer, across the edge.
+  auto bounds = f.update_window(f.handle, [](Window& w, App&) { return w.tooltip_bounds()->second; });
+  Point<Pixels> inside = bounds.origin + Point<Pixels>{px(30), px(15)};
+  ASSERT_FALSE(rect(0, 0, 100, 100).contains(inside));
+  f.move(inside.x.value, inside.y.value);
+  f.advance(600);
+  EXPECT_TRUE(f.tooltip_shown());
+  f.move(400, 400);
+  f.advance(499);
+  EXPECT_TRUE(f.tooltip_shown());
+  f.advance(1);
+  EXPECT_FALSE(f.tooltip_shown());
+}
+
+TEST(DivTooltip, DroppingTheBuilderDropsTheTooltip) {
+  ElementFixture f;
+  auto with_tooltip = std::make_shared<bool>(true);
+  f.open_root([&, with_tooltip](Window&, Context<ScriptedView>&) {
+    Div d = box_at(0, 0, 100, 100).id("a").on_click([](const ClickEvent&, Window&, App&) {});
+    if (*with_tooltip) d.tooltip([](Window&, App& app) { return tip(app); });
+    return into_any_element(std::move(d));
+  });
+  f.move(50, 50);
+  f.advance(150);
+  ASSERT_TRUE(f.tooltip_shown());
+  *with_tooltip = false;
+  f.w->request_frame({.force_render = true});
+  EXPECT_FALSE(f.tooltip_shown());
+}
+
+}  // namespace
+}  // namespace duve::testing
