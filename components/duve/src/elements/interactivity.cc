@@ -186,7 +186,9 @@ LayoutId Interactivity::request_layout(const std::optional<GlobalElementId>& glo
 // ---- prepaint
 
 bool Interactivity::needs_hitbox(const Style& style) const {
-  return hitbox_behavior != HitboxMode::Plain || window_control || style.mouse_cursor || group || scroll_offset ||
+  // Pressed styles need the press listeners that only an element with a
+  // hitbox registers.
+  return active_style || group_active_style || hitbox_behavior != HitboxMode::Plain || window_control || style.mouse_cursor || group || scroll_offset ||
          tracked_focus_handle || hover_style || group_hover_style || hover_listener || drag_listener ||
          tooltip_builder || !mouse_down_listeners.empty() || !mouse_up_listeners.empty() ||
          !mouse_pressure_listeners.empty() || !mouse_move_listeners.empty() || !scroll_wheel_listeners.empty() ||

@@ -243,3 +243,36 @@ TEST(DivMouse, ViewBoundListenerUpdatesTheViewAndIgnoresAReleasedOne) {
 
 }  // namespace
 }  // namespace duve::testing
+
+namespace duve::testing {
+namespace {
+
+TEST(DivMouse, GroupActiveStyleFollowsAPressOnTheGroup) {
+  ElementFixture f;
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return into_any_element(box_at(0, 0, 200, 100).id("row").group("row").child(
+        div().id("icon").w(px(20)).h(px(20)).bg(color(0.1f)).group_active("row", [](StyleBuilder s) {
+          return s.bg(color(0.5f));
+        })));
+  });
+  auto hue = [&] { return f.quads_at(rect(0, 0, 20, 20)).at(0).background.solid.h; };
+  f.move(150, 50);
+  f.down(150, 50);
+  EXPECT_EQ(hue(), 0.5f);
+  f.up(150, 50);
+  EXPECT_EQ(hue(), 0.1f);
+}
+
+TEST(DivMouse, WindowControlAreaAnswersTheHitTest) {
+  ElementFixture f;
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return into_any_element(box_at(0, 0, 100, 30).window_control_area(WindowControlArea::Close));
+  });
+  f.move(10, 10);
+  EXPECT_EQ(f.w->simulate_window_control_hit_test(), std::optional<uint8_t>(1));
+  f.move(300, 300);
+  EXPECT_EQ(f.w->simulate_window_control_hit_test(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace duve::testing
