@@ -193,6 +193,23 @@ TEST(TextElement, BackgroundAcrossAWrapPaintsOneQuadPerRow) {
   EXPECT_EQ(quads[1].bounds.origin.x.value, 0.0f);
 }
 
+TEST(TextElement, RightAlignedBackgroundsEndAtEachRowsRightEdge) {
+  Hsla red{0, 1, 0.5f, 1};
+  TextWindow t;
+  TextStyleRefinement text = small_text();
+  text.text_align = TextAlign::Right;
+  t.open([&] { return StyledText("aaaa bbbb").with_runs({run(9, red)}); }, column(30, 600), text);
+  ASSERT_EQ(t.layout.row_count(0), 2u);
+  ASSERT_EQ(t.layout.bounds()->size.width, px(30));
+  std::vector<std::pair<float, float>> quads;  // left, right
+  for (const Quad& q : t.scene().primitives<Quad>()) {
+    quads.emplace_back(q.bounds.origin.x.value, q.bounds.origin.x.value + q.bounds.size.width.value);
+  }
+  std::sort(quads.begin(), quads.end());
+  // "aaaa " is 25 px wide, "bbbb" 20 px; both rows end at 30.
+  EXPECT_EQ(quads, (std::vector<std::pair<float, float>>{{5, 30}, {10, 30}}));
+}
+
 TEST(StyledTextRuns, HighlightsBecomeRunsOverTheBaseStyle) {
   TextStyle base;
   base.color = Hsla{0, 0, 0, 1};
