@@ -133,6 +133,28 @@ TEST(AnimationElement, ZeroDurationShowsTheEndWithoutDividingByZero) {
   EXPECT_EQ(a.opacities.size(), 1u);
 }
 
+TEST(AnimationElement, SequencePlaysOneAnimationAfterAnother) {
+  WindowFixture f;
+  std::vector<std::pair<size_t, float>> seen;
+  auto handle = f.open([&](Window&, Context<ScriptedView>&) {
+    Swatch swatch{{}, [](std::optional<float>) {}};
+    return into_any_element(with_animations(std::move(swatch), ElementId(SharedString("seq")),
+                                            {Animation(1s), Animation(1s)},
+                                            [&](Swatch s, size_t index, float t) {
+                                              seen.emplace_back(index, t);
+                                              return s;
+                                            }));
+  });
+  f.platform->advance_clock(1200ms);
+  f.test_window(handle).request_frame();
+  f.platform->advance_clock(250ms);
+  f.test_window(handle).request_frame();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1], (std::pair<size_t, float>{0, 1.0f}));
+  EXPECT_EQ(seen[2].first, 1u);
+  EXPECT_FLOAT_EQ(seen[2].second, 0.25f);
+}
+
 TEST(AnimationElement, ANewIdStartsOver) {
   AnimatedWindow a(Animation(1s));
   a.frame_after(500ms);

@@ -19,13 +19,16 @@
 // Main thread only, inside the frame cycle.
 
 #include <chrono>
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "duve/element.h"
@@ -88,6 +91,23 @@ struct AnimationStep {
 AnimationStep step_animation(std::optional<AnimationState> state, std::span<const Animation> animations,
                              scheduler::Instant now);
 
+// The animations of one element, played in order; a single one is kept
+// without a heap allocation.
+class AnimationList {
+ public:
+  explicit AnimationList(Animation only) : list_(std::array<Animation, 1>{std::move(only)}) {}
+  explicit AnimationList(std::vector<Animation> sequence) : list_(std::move(sequence)) {
+    if (span().empty()) util::fatal("an animation element needs at least one animation");
+  }
+
+  std::span<const Animation> span() const {
+    return std::visit([](const auto& list) { return std::span<const Animation>(list); }, list_);
+  }
+
+ private:
+  std::variant<std::array<Animation, 1>, std::vector<Animation>> list_;
+};
+
 // The style hook an animator can rely on to fade, move or resize an element.
 template <class E>
 concept StyleRefinable = requires(E& e) {
@@ -99,13 +119,11 @@ class AnimationElement {
  public:
   using Animator = util::UniqueFunction<E(E, size_t, float)>;
 
-  AnimationElement(ElementId id, E element, std::vector<Animation> animations, Animator animator)
+  AnimationElement(ElementId id, E element, AnimationList animations, Animator animator)
       : id_(std::move(id)),
         element_(std::move(element)),
         animations_(std::move(animations)),
-        animator_(std::move(animator)) {
-    if (animations_.empty()) util::fatal("an animation element needs at least one animation");
-  }
+        animator_(std::move(animator)) {}
 
   using RequestLayoutState = AnyElement;
   using PrepaintState = std::monostate;
@@ -116,7 +134,7 @@ class AnimationElement {
     if (!global_id) util::fatal("an animation element needs an element id");
     scheduler::Instant now = app.foreground_executor().now();
     auto run = [&](std::optional<AnimationState> state, Window& w) {
-      AnimationStep step = step_animation(state, animations_, now);
+      AnimationStep step = step_animation(state, animations_.span(), now);
       if (!element_) util::fatal("should only be called once");
       E element = std::move(*element_);
       element_.reset();
@@ -141,7 +159,7 @@ class AnimationElement {
  private:
   ElementId id_;
   std::optional<E> element_;
-  std::vector<Animation> animations_;
+  AnimationList animations_;
   Animator animator_;
 };
 
@@ -150,9 +168,7 @@ class AnimationElement {
 template <Element E, class F>
   requires std::is_invocable_r_v<E, F&, E, float>
 AnimationElement<E> with_animation(E element, ElementId id, Animation animation, F animator) {
-  std::vector<Animation> animations;
-  animations.push_back(std::move(animation));
-  return AnimationElement<E>(std::move(id), std::move(element), std::move(animations),
+  return AnimationElement<E>(std::move(id), std::move(element), AnimationList(std::move(animation)),
                              [animator = std::move(animator)](E e, size_t, float t) mutable {
                                return animator(std::move(e), t);
                              });
@@ -163,7 +179,8 @@ AnimationElement<E> with_animation(E element, ElementId id, Animation animation,
 template <Element E, class F>
   requires std::is_invocable_r_v<E, F&, E, size_t, float>
 AnimationElement<E> with_animations(E element, ElementId id, std::vector<Animation> animations, F animator) {
-  return AnimationElement<E>(std::move(id), std::move(element), std::move(animations), std::move(animator));
+  return AnimationElement<E>(std::move(id), std::move(element), AnimationList(std::move(animations)),
+                             std::move(animator));
 }
 
 // An animator that fades an element out: opacity 1 − progress.
