@@ -230,6 +230,13 @@ concept IntoAnyElement = requires(T&& t) {
 };
 
 inline AnyElement into_any_element(AnyElement element) { return element; }
+// Text in the window's text style (defined with the text elements).
+AnyElement into_any_element(SharedString text);
+template <size_t N>
+AnyElement into_any_element(const char (&text)[N]) {
+  // Copied: the array need not outlive the frame.
+  return into_any_element(SharedString(std::string_view(text)));
+}
 
 template <Element E>
   requires(!std::same_as<std::remove_cvref_t<E>, AnyElement>)
