@@ -201,6 +201,7 @@ util::Result<std::vector<ImageFrame>> decode_farbfeld(std::span<const uint8_t> b
 }
 
 util::Result<std::vector<ImageFrame>> decode_pnm(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 2 || bytes[0] != 'P') return util::fail("invalid PNM: bad magic number");
   const char kind = static_cast<char>(bytes[1]);
   Tokens tokens(bytes, 2);
   PnmHeader header;
@@ -224,6 +225,7 @@ util::Result<std::vector<ImageFrame>> decode_pnm(std::span<const uint8_t> bytes)
   const size_t pixel_count = size_t{header.width} * header.height;
   std::vector<uint8_t> out(pixel_count * 4);
 
+  if (kind < '1' || kind > '7') return util::fail("invalid PNM: bad magic number");
   const bool ascii = kind == '1' || kind == '2' || kind == '3';
   if (kind == '1' || kind == '4') {
     // Bitmaps: 1 is black.

@@ -244,5 +244,51 @@ TEST(ImgTest, OneLoadPerSourceUntilTheAssetIsRemoved) {
   });
 }
 
+// Serves one image for every resource.
+class FixedCache final : public ImageCache {
+ public:
+  explicit FixedCache(std::shared_ptr<const RenderImage> image) : image_(std::move(image)) {}
+  std::optional<ImageLoadResult> load(const ImageResource&, Window&, App&) override { return image_; }
+
+ private:
+  std::shared_ptr<const RenderImage> image_;
+};
+
+TEST(ImgTest, ResourcesGoThroughTheElementsCacheElseTheInnermostOne) {
+  WindowFixture f;
+  auto own = std::make_shared<FixedCache>(solid_image(30, 10));
+  auto outer = std::make_shared<FixedCache>(solid_image(20, 10));
+  struct WithCache {
+    std::shared_ptr<ImageCache> cache;
+    AnyElement child;
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+    std::optional<ElementId> id() const { return std::nullopt; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, Window& w, App& app) {
+      return {with_image_cache(cache, app, [&] { return child.request_layout(w, app); }), {}};
+    }
+    std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, Window& w,
+                            App& app) {
+      with_image_cache(cache, app, [&] { (void)child.prepaint(w, app); });
+      return {};
+    }
+    void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, Window& w,
+               App& app) {
+      with_image_cache(cache, app, [&] { child.paint(w, app); });
+    }
+  };
+  auto handle = f.open([&](Window&, Context<ScriptedView>&) {
+    TestBox root;
+    root.child(img(ImageSource::from_string("https://example.test/a.png")));
+    root.child(img(ImageSource::from_string("https://example.test/a.png")).image_cache(own));
+    return into_any_element(WithCache{outer, into_any_element(std::move(root))});
+  });
+  auto& window = f.test_window(handle);
+  window.request_frame();
+  ASSERT_EQ(sprites(window).size(), 2u);
+  EXPECT_FLOAT_EQ(sprites(window)[0].bounds.size.width.value / window.scale, 20);
+  EXPECT_FLOAT_EQ(sprites(window)[1].bounds.size.width.value / window.scale, 30);
+}
+
 }  // namespace
 }  // namespace duve
