@@ -136,9 +136,9 @@ SdlPlatform::~SdlPlatform() {
   stop_wake_watcher();
   for (auto& [style, cursor] : cursors_) SDL_FreeCursor(cursor);
   if (icon_) SDL_FreeSurface(icon_);
-  // The GL library stays loaded: drivers keep allocations for the life of
-  // the process, and unloading them mid-process gains nothing.
-  SDL_Quit();
+  // SDL itself stays up until the process ends: closing its display would
+  // unload the GL driver, which keeps allocations for the life of the
+  // process, and a later platform reuses the running video subsystem.
 }
 
 // ---- waking the loop for main-thread tasks
