@@ -92,6 +92,13 @@ int main() {
     return 1;
   }
   std::shared_ptr<duve::linux_platform::SdlPlatform> sdl = *platform;
+  // SDL falls back to a driver without any screen; a window there is only
+  // useful for a screenshot.
+  std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!screenshot && !std::getenv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    QZ_ERROR("no display to open the window on (DISPLAY is not set); QZ_SCREENSHOT=<path> renders it off-screen");
+    return 1;
+  }
   {
     auto cell = duve::App::new_app(sdl);
     sdl->run([&] {

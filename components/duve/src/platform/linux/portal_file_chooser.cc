@@ -93,11 +93,13 @@ util::Result<Response> request(const char* method, const std::string& title, GVa
   std::string request_path = fmt::format("{}/request/{}/{}", kPortalPath, sender, token);
   Response response;
   cleanup.subscription = g_dbus_connection_signal_subscribe(
-      cleanup.connection, kPortal, "org.freedesktop.portal.Request", "Response", request_path.c_str(), nullptr,
+      cleanup.connection, nullptr, "org.freedesktop.portal.Request", "Response", request_path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, on_response, &response, nullptr);
-  // NO_MATCH_RULE subscribes locally only; ask the bus for the signal too.
-  std::string rule = fmt::format("type='signal',sender='{}',interface='org.freedesktop.portal.Request',path='{}'",
-                                 kPortal, request_path);
+  // The request path holds our unique name and token, so it alone names
+  // the answer. NO_MATCH_RULE subscribes locally; the bus is asked here,
+  // before the call, so the answer cannot come first.
+  std::string rule =
+      fmt::format("type='signal',interface='org.freedesktop.portal.Request',member='Response',path='{}'", request_path);
   GVariant* added = g_dbus_connection_call_sync(cleanup.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", "AddMatch", g_variant_new("(s)", rule.c_str()),
                                                 nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gl_test_support.h"
+#include "duve/style.h"
 #include "platform/linux/sdl_platform.h"
 
 namespace duve::linux_platform {
@@ -196,6 +197,25 @@ TEST_F(SdlWindowTest, DisplaysComeFromSdl) {
   EXPECT_EQ(primary->id(), 0u);
   EXPECT_GT(primary->bounds().size.width.value, 0);
   EXPECT_EQ(primary->bounds().origin, (Point<Pixels>{}));
+}
+
+TEST_F(SdlWindowTest, BadgeIsKeptAndUnreadableIconsChangeNothing) {
+  open();
+  EXPECT_EQ(platform->badge(), std::nullopt);
+  platform->set_badge("4");
+  EXPECT_EQ(platform->badge(), "4");
+  platform->set_badge(std::nullopt);
+  EXPECT_EQ(platform->badge(), std::nullopt);
+  const uint8_t not_an_image[] = {1, 2, 3};
+  platform->set_app_icon(not_an_image);
+}
+
+TEST_F(SdlWindowTest, CursorStylesIncludingHidden) {
+  for (CursorStyle style : {CursorStyle::IBeam, CursorStyle::IBeam, CursorStyle::None, CursorStyle::ResizeColumn,
+                            CursorStyle::Arrow}) {
+    platform->set_cursor_style(static_cast<uint8_t>(style));
+  }
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 }  // namespace
