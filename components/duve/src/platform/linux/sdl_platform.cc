@@ -159,10 +159,15 @@ void SdlPlatform::start_wake_watcher() {
       // thread drains it, so wait for that before polling again.
       std::unique_lock lock(wake_mutex_);
       if (wake_stopping_) return;
-      wake_pending_ = true;
       SDL_Event event{};
       event.type = wake_event_;
-      SDL_PushEvent(&event);
+      if (SDL_PushEvent(&event) <= 0) {
+        // A full event queue: try again once the loop has read some.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      wake_pending_ = true;
       wake_drained_.wait(lock, [&] { return !wake_pending_ || wake_stopping_; });
       if (wake_stopping_) return;
     }
@@ -197,7 +202,10 @@ void SdlPlatform::pump(std::optional<scheduler::Duration> max_wait) {
     wait = wait ? std::min(*wait, until) : until;
   }
   int timeout = -1;
-  if (wait) timeout = static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count(), 1000));
+  if (wait) {
+    int64_t ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+    timeout = static_cast<int>(std::min<int64_t>(ms, 1000));
+  }
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeout)) {
     handle_event(event);
