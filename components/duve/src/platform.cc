@@ -31,4 +31,26 @@ scheduler::OneshotReceiver<ScreenCaptureSources> Platform::screen_capture_source
   return std::move(receiver);
 }
 
+void Platform::open_url(std::string_view) {}
+void Platform::reveal_path(std::filesystem::path) {}
+void Platform::open_with_system(std::filesystem::path) {}
+
+scheduler::OneshotReceiver<PathsAnswer> Platform::prompt_for_paths(PathPromptOptions) {
+  auto [sender, receiver] = scheduler::oneshot<PathsAnswer>();
+  sender.send(util::fail("file panels are not available"));
+  return std::move(receiver);
+}
+
+scheduler::OneshotReceiver<NewPathAnswer> Platform::prompt_for_new_path(std::filesystem::path,
+                                                                        std::optional<std::string>) {
+  auto [sender, receiver] = scheduler::oneshot<NewPathAnswer>();
+  sender.send(util::fail("file panels are not available"));
+  return std::move(receiver);
+}
+
+util::Result<std::filesystem::path> Platform::app_path() { return util::fail("the application path is unknown"); }
+void Platform::set_badge(std::optional<std::string>) {}
+std::optional<std::string> Platform::badge() { return std::nullopt; }
+void Platform::set_app_icon(std::span<const uint8_t>) {}
+
 }  // namespace duve

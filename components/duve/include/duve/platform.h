@@ -14,6 +14,9 @@
 #include <string>
 
 #include "duve/action.h"
+#include "duve/clipboard.h"
+#include "duve/keychain.h"
+#include "duve/menu.h"
 #include "duve/platform/keyboard.h"
 #include "duve/platform/window.h"
 #include "duve/text_system/platform_text_system.h"
@@ -22,6 +25,21 @@
 #include "scheduler/oneshot.h"
 
 namespace duve {
+
+class Keymap;
+class MenuModel;
+
+// What an open panel lets the user choose; `prompt` titles its confirm
+// button.
+struct PathPromptOptions {
+  bool files = true;
+  bool directories = false;
+  bool multiple = false;
+  std::optional<SharedString> prompt;
+};
+// An optional answer is the user cancelling.
+using PathsAnswer = util::Result<std::optional<std::vector<std::filesystem::path>>>;
+using NewPathAnswer = util::Result<std::optional<std::filesystem::path>>;
 
 struct KeyboardLayout {
   std::string id;
@@ -74,6 +92,41 @@ class Platform {
   virtual void on_will_open_app_menu(std::move_only_function<void()> callback) = 0;
   virtual void on_will_open_dock_menu(std::move_only_function<void()> callback) = 0;
   virtual void on_validate_app_menu_command(std::move_only_function<bool(const Action&)> callback) = 0;
+  // The menus themselves: this platform has no global menu bar, so windows
+  // draw `menu_model().menu_bar()`.
+  virtual void set_menus(std::vector<Menu> menus, const Keymap& keymap) = 0;
+  virtual std::optional<std::vector<OwnedMenu>> get_menus() = 0;
+  virtual void set_dock_menu(std::vector<MenuItem> items, const Keymap& keymap) = 0;
+  virtual MenuModel& menu_model() = 0;
+
+  // ---- clipboard and credentials
+  virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
+  virtual void write_to_clipboard(ClipboardItem item) = 0;
+  virtual bool clipboard_has_text() = 0;
+  virtual bool clipboard_has_image() = 0;
+  // The credential store; its blocking calls go through read_credentials,
+  // write_credentials and delete_credentials (duve/keychain.h).
+  virtual std::shared_ptr<Keychain> keychain() = 0;
+
+  // ---- system services (a platform without them does nothing, and its
+  // panels answer with an error)
+  // Opens a URL (or a file path) with the desktop's default handler.
+  virtual void open_url(std::string_view url);
+  // Shows the item in the file manager.
+  virtual void reveal_path(std::filesystem::path path);
+  // Opens the item with its default application.
+  virtual void open_with_system(std::filesystem::path path);
+  virtual scheduler::OneshotReceiver<PathsAnswer> prompt_for_paths(PathPromptOptions options);
+  virtual scheduler::OneshotReceiver<NewPathAnswer> prompt_for_new_path(std::filesystem::path directory,
+                                                                        std::optional<std::string> suggested_name);
+  // The running executable.
+  virtual util::Result<std::filesystem::path> app_path();
+  // The attention label (an unread count); none clears it.
+  virtual void set_badge(std::optional<std::string> label);
+  virtual std::optional<std::string> badge();
+  // The application's icon (encoded image bytes); unreadable bytes change
+  // nothing.
+  virtual void set_app_icon(std::span<const uint8_t> image_bytes);
 };
 
 }  // namespace duve

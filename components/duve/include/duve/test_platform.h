@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "duve/memory_clipboard.h"
+#include "duve/menu_model.h"
 #include "duve/platform.h"
 #include "duve/scene.h"
 #include "duve/test_atlas.h"
@@ -265,6 +267,21 @@ class TestPlatform final : public Platform {
     validate_menu_ = std::move(callback);
   }
 
+  void set_menus(std::vector<Menu> menus, const Keymap& keymap) override { menus_.set_menus(std::move(menus), keymap); }
+  std::optional<std::vector<OwnedMenu>> get_menus() override { return menus_.get_menus(); }
+  void set_dock_menu(std::vector<MenuItem> items, const Keymap& keymap) override {
+    menus_.set_dock_menu(std::move(items), keymap);
+  }
+  MenuModel& menu_model() override { return menus_; }
+  std::optional<ClipboardItem> read_from_clipboard() override { return clipboard.read(); }
+  void write_to_clipboard(ClipboardItem item) override { clipboard.write(std::move(item)); }
+  bool clipboard_has_text() override { return clipboard.has_text(); }
+  bool clipboard_has_image() override { return clipboard.has_image(); }
+  std::shared_ptr<Keychain> keychain() override { return credentials; }
+  void open_url(std::string_view url) override { opened_urls.emplace_back(url); }
+  void set_badge(std::optional<std::string> label) override { badge_label = std::move(label); }
+  std::optional<std::string> badge() override { return badge_label; }
+
   const std::shared_ptr<scheduler::TestDispatcher>& test_dispatcher() const { return executors_.dispatcher; }
   void run_until_parked() { executors_.dispatcher->run_until_parked(); }
   void advance_clock(scheduler::Duration by) { executors_.dispatcher->advance_clock(by); }
@@ -294,8 +311,14 @@ class TestPlatform final : public Platform {
   float default_scale_factor = 1.0f;
   bool windows_start_active = true;
   std::shared_ptr<FakeTextSystem> text = std::make_shared<FakeTextSystem>();
+  // The system services, in memory.
+  MemoryClipboard clipboard;
+  std::shared_ptr<MemoryKeychain> credentials = std::make_shared<MemoryKeychain>();
+  std::vector<std::string> opened_urls;
+  std::optional<std::string> badge_label;
 
  private:
+  MenuModel menus_;
   friend class TestWindow;
 
   scheduler::TestExecutors executors_;
