@@ -234,6 +234,28 @@ TEST(ListElementTest, ScrollbarToTheEndOfABottomListFollowsTheEndAgain) {
   EXPECT_FALSE(list.state.scroll_anchor().has_value());
 }
 
+TEST(ListElementTest, FittedListTakesTheHeightOfItsItemsUpToTheSpaceOffered) {
+  struct Case {
+    size_t items;
+    ListAnchor anchor;
+    float height;
+    std::optional<ListOffset> anchor_after;
+  };
+  const Case cases[] = {
+      {0, ListAnchor::Top, 0, ListOffset{0, px(0)}},
+      {0, ListAnchor::Bottom, 0, std::nullopt},
+      {3, ListAnchor::Top, 150, ListOffset{0, px(0)}},
+      {30, ListAnchor::Top, 400, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    ListHarness list(uniform(c.items, 50), c.anchor, 500, {.sizing = ListSizing::FitItems});
+    list.frame();
+    EXPECT_EQ(list.state.viewport_bounds().size.height, px(c.height));
+    EXPECT_EQ(list.state.scroll_anchor(), c.anchor_after);
+  }
+}
+
 TEST(ListElementTest, PaddingInsetsTheItems) {
   ListHarness list(uniform(100, 50), ListAnchor::Top, 0, {.padding = 10});
   list.frame();

@@ -29,8 +29,15 @@ struct ListHarness {
         box.on_prepaint = [this, ix](Bounds<Pixels> bounds, Window&, App&) { placed[ix] = bounds; };
         return into_any_element(std::move(box));
       });
-      list.w(relative(1.0f)).h(relative(1.0f)).with_sizing(sizing);
+      list.w(relative(1.0f)).with_sizing(sizing);
+      // A list fitted to its items takes its height from them.
+      if (sizing == ListSizing::StyleOnly) list.h(relative(1.0f));
       if (padding) list.p(px(*padding));
+      if (sizing == ListSizing::FitItems) {
+        TestBox root(full());
+        root.child(std::move(list));
+        return into_any_element(std::move(root));
+      }
       if (cover) {
         TestBox root(full());
         TestBox over(absolute_at(0, 0, 300, 400));
