@@ -15,6 +15,7 @@
 
 #include "duve/app.h"
 #include "duve/window.h"
+#include "platform/linux/alerts.h"
 #include "platform/linux/sdl_platform.h"
 #include "root_view.h"
 #include "util/log.h"
@@ -102,7 +103,11 @@ int main() {
   {
     auto cell = duve::App::new_app(sdl);
     sdl->run([&] {
-      cell->update([](duve::App& app) { open_main_window(app); });
+      cell->update([](duve::App& app) {
+        // Prompts are drawn inside the window: Linux has no native alerts.
+        app.set_prompt_builder(duve::linux_platform::alert_prompt_builder());
+        open_main_window(app);
+      });
       if (screenshot) sdl->capture_first_settled_frame(*screenshot);
     });
   }

@@ -96,12 +96,16 @@ util::Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Compositions longer than SDL's fixed event buffer arrive whole.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return util::fail(fmt::format("failed to start SDL's video subsystem: {}", SDL_GetError()));
   }
   // Keeps the GL library loaded for the process rather than for as long as
   // some GL window is open.
   if (SDL_GL_LoadLibrary(nullptr) != 0) QZ_WARN("no OpenGL library for SDL windows: {}", SDL_GetError());
+  // Typed text always comes through the input method's events.
+  SDL_StartTextInput();
   std::shared_ptr<SdlPlatform> platform(new SdlPlatform());
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return util::fail("SDL has no user events left");
@@ -279,20 +283,27 @@ void SdlPlatform::handle_event(const SDL_Event& event) {
       if (auto state = find_state(event.window.windowID)) handle_window_event(state, event.window);
       return;
     case SDL_TEXTEDITING:
-    case SDL_TEXTINPUT:
-      // Forwarded to the input-method layer.
-      if (text_input_hook_) {
-        if (auto state = find_state(event.text.windowID)) text_input_hook_(*state, event);
+      if (auto state = find_state(event.edit.windowID)) {
+        state->input_method.text_editing({event.edit.text, event.edit.start, event.edit.length});
+        place_candidate_window(*state);
       }
+      return;
+    case SDL_TEXTEDITING_EXT:
+      if (auto state = find_state(event.editExt.windowID)) {
+        state->input_method.text_editing(
+            {event.editExt.text ? event.editExt.text : "", event.editExt.start, event.editExt.length});
+        place_candidate_window(*state);
+      }
+      SDL_free(event.editExt.text);
+      return;
+    case SDL_TEXTINPUT:
+      if (auto state = find_state(event.text.windowID)) state->input_method.text_input(event.text.text);
       return;
     case SDL_DROPBEGIN:
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
     case SDL_DROPCOMPLETE:
-      // Forwarded to the file-drop layer.
-      if (file_drop_hook_) {
-        if (auto state = find_state(event.drop.windowID)) file_drop_hook_(*state, event);
-      }
+      handle_drop(event.drop);
       return;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -309,13 +320,26 @@ void SdlPlatform::handle_event(const SDL_Event& event) {
   }
 }
 
-void SdlPlatform::set_text_input_hook(SdlEventHook hook) {
-  text_input_hook_ = std::move(hook);
-  if (text_input_hook_) {
-    SDL_StartTextInput();
-  } else {
-    SDL_StopTextInput();
+void SdlPlatform::place_candidate_window(SdlWindowState& state) {
+  std::optional<Bounds<Pixels>> bounds = state.input_method.candidate_bounds();
+  if (!bounds) return;
+  SDL_Rect rect{static_cast<int>(bounds->origin.x.value), static_cast<int>(bounds->origin.y.value),
+                static_cast<int>(bounds->size.width.value), static_cast<int>(bounds->size.height.value)};
+  SDL_SetTextInputRect(&rect);
+}
+
+void SdlPlatform::handle_drop(const SDL_DropEvent& event) {
+  auto state = find_state(event.windowID);
+  if (state) {
+    if (event.type == SDL_DROPBEGIN) state->file_drop.begin();
+    if (event.type == SDL_DROPFILE && event.file) state->file_drop.file(event.file);
+    if (event.type == SDL_DROPCOMPLETE) {
+      (void)state->file_drop.complete(state->mouse_position, [&](PlatformInput input) {
+        return call_out(state->mutex, state->input, std::move(input)).has_value();
+      });
+    }
   }
+  SDL_free(event.file);
 }
 
 void SdlPlatform::handle_input(const std::shared_ptr<SdlWindowState>& state, const SDL_Event& event) {
@@ -329,22 +353,18 @@ void SdlPlatform::handle_input(const std::shared_ptr<SdlWindowState>& state, con
     state->modifiers = modifiers_from_sdl(event.key.keysym.mod);
     state->capslock = (event.key.keysym.mod & KMOD_CAPS) != 0;
   }
-  std::optional<std::string> typed;
-  if (auto* down = std::get_if<KeyDownEvent>(&*input)) typed = down->keystroke.key_char;
-  auto result = call_out(state->mutex, state->input, std::move(*input));
-  // A key nothing handled types its text, unless an input method does.
-  if (typed && !text_input_hook_ && (!result || result->propagate)) {
-    std::unique_ptr<PlatformInputHandler> handler;
-    {
-      std::lock_guard lock(state->mutex);
-      handler = std::move(state->input_handler);
-    }
-    if (handler) {
-      handler->replace_text_in_range(std::nullopt, *typed);
-      std::lock_guard lock(state->mutex);
-      if (!state->input_handler) state->input_handler = std::move(handler);
-    }
+  InputMethod::Deliver deliver = [&](PlatformInput input) {
+    return call_out(state->mutex, state->input, std::move(input));
+  };
+  // Keys and clicks pass the input method first: it keeps keys while text is
+  // marked and types what a key produces when no binding took it.
+  if (auto* down = std::get_if<KeyDownEvent>(&*input)) {
+    state->input_method.key_down(*down, deliver);
+    return;
   }
+  if (std::holds_alternative<KeyUpEvent>(*input)) state->input_method.key_up();
+  if (std::holds_alternative<MouseDownEvent>(*input) && state->input_method.mouse_down()) SDL_ClearComposition();
+  deliver(std::move(*input));
 }
 
 void SdlPlatform::handle_window_event(const std::shared_ptr<SdlWindowState>& state, const SDL_WindowEvent& event) {

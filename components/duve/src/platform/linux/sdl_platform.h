@@ -42,9 +42,6 @@ namespace duve::linux_platform {
 class X11Clipboard;
 class XkbKeyboard;
 
-// Handles one SDL event for a window; answers whether it did.
-using SdlEventHook = std::move_only_function<bool(SdlWindowState& window, const SDL_Event& event)>;
-
 class SdlPlatform final : public Platform {
  public:
   // Starts SDL's video subsystem (the X11 driver when DISPLAY is set, SDL's
@@ -60,13 +57,6 @@ class SdlPlatform final : public Platform {
   // runs the frame requests that are due. Tests drive the loop with it.
   void pump(std::optional<scheduler::Duration> max_wait = std::nullopt);
   bool is_quitting() const { return quitting_; }
-
-  // ---- hooks of the text-input and file-drop layers
-  // SDL_TEXTEDITING and SDL_TEXTINPUT. Without a hook, SDL's text input is
-  // off and a key down that nothing handled types its key's text.
-  void set_text_input_hook(SdlEventHook hook);
-  // SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPTEXT and SDL_DROPCOMPLETE.
-  void set_file_drop_hook(SdlEventHook hook) { file_drop_hook_ = std::move(hook); }
 
   // ---- screenshots
   // Writes the first settled frame of the first window to `path` (a frame
@@ -145,6 +135,9 @@ class SdlPlatform final : public Platform {
   void handle_event(const SDL_Event& event);
   void handle_window_event(const std::shared_ptr<SdlWindowState>& state, const SDL_WindowEvent& event);
   void handle_input(const std::shared_ptr<SdlWindowState>& state, const SDL_Event& event);
+  void handle_drop(const SDL_DropEvent& event);
+  // Puts the input method's candidate list beside the marked text.
+  static void place_candidate_window(SdlWindowState& state);
   void tick_frames();
   void check_capture();
   std::optional<scheduler::Instant> next_frame_tick();
@@ -165,8 +158,6 @@ class SdlPlatform final : public Platform {
   MemoryClipboard memory_clipboard_;
   std::shared_ptr<Keychain> keychain_;
   CallbackSlot<void()> quit_callback_;
-  SdlEventHook text_input_hook_;
-  SdlEventHook file_drop_hook_;
 
   // SDL window id → the window's state (held weakly: the window owns it).
   std::map<uint32_t, std::weak_ptr<SdlWindowState>> windows_;

@@ -130,7 +130,7 @@ SdlWindow::~SdlWindow() {
     state_->window = nullptr;
     state_->owner = nullptr;
     state_->clock.stop();
-    handler = std::move(state_->input_handler);
+    handler = state_->input_method.take_input_handler();
   }
   if (context_) {
     make_current();
@@ -292,14 +292,11 @@ RgbaImage SdlWindow::read_back(Size<DevicePixels> size) const {
 }
 
 std::unique_ptr<PlatformInputHandler> SdlWindow::take_input_handler() {
-  std::lock_guard lock(state_->mutex);
-  return std::move(state_->input_handler);
+  return state_->input_method.take_input_handler();
 }
 
 void SdlWindow::set_input_handler(std::unique_ptr<PlatformInputHandler> handler) {
-  std::unique_ptr<PlatformInputHandler> previous;
-  std::lock_guard lock(state_->mutex);
-  previous = std::exchange(state_->input_handler, std::move(handler));
+  state_->input_method.set_input_handler(std::move(handler));
 }
 
 void SdlWindow::set_input_passthrough(std::optional<Bounds<Pixels>>, std::vector<Bounds<Pixels>>) {

@@ -19,7 +19,9 @@
 
 #include "duve/input.h"
 #include "duve/platform/window.h"
+#include "platform/linux/file_drop.h"
 #include "platform/linux/frame_clock.h"
+#include "platform/linux/input_method.h"
 #include "scheduler/executor.h"
 
 namespace duve::linux_platform {
@@ -54,6 +56,10 @@ struct SdlWindowState {
   Bounds<Pixels> fullscreen_restore_bounds;
   // The (content size, scale) last passed to the resize callback.
   std::optional<std::pair<Size<Pixels>, float>> last_reported_resize;
+  // Typed text and the input method's composition, to the focused element's
+  // input handler.
+  InputMethod input_method;
+  FileDrop file_drop;
 
   // ---- callbacks (under the mutex)
   std::move_only_function<void(RequestFrameOptions)> request_frame;
@@ -71,7 +77,6 @@ struct SdlWindowState {
   std::move_only_function<void()> select_next_tab;
   std::move_only_function<void()> select_previous_tab;
   std::move_only_function<void()> toggle_tab_bar;
-  std::unique_ptr<PlatformInputHandler> input_handler;
 };
 
 }  // namespace duve::linux_platform
