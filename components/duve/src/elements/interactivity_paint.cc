@@ -4,58 +4,11 @@
 
 #include <algorithm>
 
+#include "duve/elements/box_paint.h"
 #include "duve/elements/interactivity.h"
 #include "duve/window.h"
 
 namespace duve {
-namespace {
-
-bool is_transparent(const Fill& fill) {
-  const Background& b = fill.color;
-  if (b.tag == BackgroundTag::LinearGradient) return b.colors[0].color.a == 0.0f && b.colors[1].color.a == 0.0f;
-  return b.solid.a == 0.0f;
-}
-
-Hsla fill_color(const Fill& fill) {
-  const Background& b = fill.color;
-  return b.tag == BackgroundTag::LinearGradient ? b.colors[0].color : b.solid;
-}
-
-Hsla without_alpha(Hsla color) {
-  color.a = 0.0f;
-  return color;
-}
-
-Corners<Pixels> clamped_radii(const Style& style, Bounds<Pixels> bounds, Pixels rem) {
-  Pixels limit = min_of(bounds.size.width, bounds.size.height) / 2.0f;
-  auto clamp = [&](AbsoluteLength r) { return min_of(r.to_pixels(rem), limit); };
-  return {clamp(style.corner_radii.top_left), clamp(style.corner_radii.top_right),
-          clamp(style.corner_radii.bottom_right), clamp(style.corner_radii.bottom_left)};
-}
-
-void paint_border(const Style& style, Bounds<Pixels> bounds, Corners<Pixels> radii, Window& window) {
-  if (!style.border_color || style.border_color->a == 0.0f) return;
-  Pixels rem = window.rem_size();
-  Edges<Pixels> widths{style.border_widths.top.to_pixels(rem), style.border_widths.right.to_pixels(rem),
-                       style.border_widths.bottom.to_pixels(rem), style.border_widths.left.to_pixels(rem)};
-  if (widths.top == px(0) && widths.right == px(0) && widths.bottom == px(0) && widths.left == px(0)) return;
-  Pixels w = max_of(max_of(widths.top, widths.right), max_of(widths.bottom, widths.left));
-  Pixels r = max_of(max_of(radii.top_left, radii.top_right), max_of(radii.bottom_right, radii.bottom_left));
-  Pixels band = max_of(w, r);
-  PaintQuad quad{bounds, radii, solid_background(without_alpha(*style.border_color)), widths, *style.border_color,
-                 style.border_style};
-  // The quad is painted once per side, each clipped to its band, so that the
-  // renderer's per-side work stays within one strip.
-  Bounds<Pixels> top = Bounds<Pixels>::from_corners(bounds.origin, {bounds.right(), bounds.top() + band});
-  Bounds<Pixels> bottom = Bounds<Pixels>::from_corners({bounds.left(), bounds.bottom() - band}, bounds.bottom_right());
-  Bounds<Pixels> right = Bounds<Pixels>::from_corners({top.right() - w, top.bottom()}, {bottom.right(), bottom.top()});
-  Bounds<Pixels> left = Bounds<Pixels>::from_corners({top.left(), top.bottom()}, {bottom.left() + w, bottom.top()});
-  for (const Bounds<Pixels>& clip : {top, right, bottom, left}) {
-    window.with_content_mask(ContentMask<Pixels>{clip}, [&] { window.paint_quad(quad); });
-  }
-}
-
-}  // namespace
 
 void Interactivity::paint(const std::optional<GlobalElementId>& global_id, Bounds<Pixels> bounds,
                           const std::optional<Hitbox>& hitbox, Window& window, App& app, PaintFn content) {
@@ -75,12 +28,7 @@ void Interactivity::paint(const std::optional<GlobalElementId>& global_id, Bound
 
         window.with_element_opacity(style.opacity, [&] {
           Pixels rem = window.rem_size();
-          Corners<Pixels> radii = clamped_radii(style, bounds, rem);
-          window.paint_shadows(bounds, radii, style.box_shadow);
-          if (style.background && !is_transparent(*style.background)) {
-            window.paint_quad(PaintQuad{bounds, radii, style.background->color, Edges<Pixels>{},
-                                        without_alpha(fill_color(*style.background)), style.border_style});
-          }
+          Corners<Pixels> radii = paint_box_before_content(bounds, style, window);
           std::optional<TextStyleRefinement> text =
               style.text.is_some() ? std::optional(style.text) : std::nullopt;
           window.with_text_style(text, [&] {
@@ -103,7 +51,7 @@ void Interactivity::paint(const std::optional<GlobalElementId>& global_id, Bound
               if (tab_group_index) window.next_frame().tab_stops.end_group();
             });
           });
-          paint_border(style, bounds, radii, window);
+          paint_box_border(bounds, style, radii, window);
         });
         return std::pair(std::monostate{}, std::move(stored));
       });

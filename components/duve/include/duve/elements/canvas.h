@@ -18,18 +18,13 @@
 #include <utility>
 
 #include "duve/element.h"
+#include "duve/elements/box_paint.h"
 #include "duve/style.h"
 #include "duve/styled.h"
 #include "duve/window.h"
 #include "util/unique_function.h"
 
 namespace duve {
-
-// A style's box painted around content, as containers paint it: corner radii
-// in pixels clamped to half the shorter side, shadows and background before
-// the content, the border (one quad per edge band) after it.
-Corners<Pixels> paint_box_before_content(Bounds<Pixels> bounds, const Style& style, Window& window);
-void paint_box_border(Bounds<Pixels> bounds, const Style& style, Corners<Pixels> radii, Window& window);
 
 template <class T>
 class Canvas : public Styled<Canvas<T>> {

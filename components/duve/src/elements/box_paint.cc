@@ -1,6 +1,8 @@
-#include "duve/elements/canvas.h"
+#include "duve/elements/box_paint.h"
 
 #include <algorithm>
+
+#include "duve/window.h"
 
 namespace duve {
 
@@ -56,6 +58,8 @@ void paint_box_border(Bounds<Pixels> bounds, const Style& style, Corners<Pixels>
       Bounds<Pixels>::from_corners({bounds.left(), bounds.bottom() - band}, bounds.bottom_right());
   Bounds<Pixels> right = Bounds<Pixels>::from_corners({top.right() - w, top.bottom()}, {bottom.right(), bottom.top()});
   Bounds<Pixels> left = Bounds<Pixels>::from_corners({top.left(), top.bottom()}, {bottom.left() + w, bottom.top()});
+  // The quad is painted once per side, each clipped to its band, so that the
+  // renderer's per-side work stays within one strip.
   for (const Bounds<Pixels>& mask : {top, right, bottom, left}) {
     window.with_content_mask(ContentMask<Pixels>{mask}, [&] { window.paint_quad(quad); });
   }
