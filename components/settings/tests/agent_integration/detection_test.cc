@@ -50,9 +50,10 @@ TEST(ToolDetection, RunnerAnswersOnlyForCleanExits) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_command_with_timeout("sh", {"-c", "echo early; sleep 10"}, 300ms, path), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  // A child that leaves a descendant holding the output is bounded too.
+  // A child that exits cleanly while a descendant still holds the output
+  // answers with what it wrote, without waiting for the descendant.
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_command_with_timeout("sh", {"-c", "(sleep 10) & echo hi"}, 300ms, path), std::nullopt);
+  EXPECT_EQ(run_command_with_timeout("sh", {"-c", "(sleep 10) & echo hi"}, 300ms, path), "hi\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   // The child's PATH has the wrapper folders removed.
   EXPECT_EQ(run_command_with_timeout("sh", {"-c", "printf %s \"$PATH\""}, 2000ms, "/x/.quorvex/bin:/usr/bin:/bin"),
