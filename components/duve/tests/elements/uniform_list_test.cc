@@ -198,5 +198,24 @@ TEST(UniformList, EmptyListRendersNothing) {
   EXPECT_EQ(f.scroll.last_sizes()->content.height, px(0));
 }
 
+TEST(UniformList, InferredHeightIsTheRowsCappedByTheSpace) {
+  for (auto [space, expected] : std::vector<std::pair<float, float>>{{50, 50}, {500, 200}}) {
+    SCOPED_TRACE(space);
+    ElementFixture f;
+    UniformListScrollHandle scroll;
+    f.open_root([&scroll, space](Window&, Context<ScriptedView>&) {
+      auto render = [](UniformListRange range, Window&, App&) {
+        std::vector<AnyElement> out;
+        for (size_t i = range.start; i < range.end; ++i) out.push_back(into_any_element(div().w(px(100)).h(px(20))));
+        return out;
+      };
+      return into_any_element(
+          box_at(0, 0, 100, space).flex().flex_col().child(uniform_list("rows", 10, render).track_scroll(scroll)));
+    });
+    ASSERT_TRUE(scroll.last_sizes());
+    EXPECT_EQ(scroll.last_sizes()->viewport.height, px(expected));
+  }
+}
+
 }  // namespace
 }  // namespace duve::testing
