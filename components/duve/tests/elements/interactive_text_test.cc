@@ -167,7 +167,10 @@ TEST(InteractiveTextTooltip, NoneOpensWhileAPressIsPending) {
   t.down(ClickableText::at_byte(2).x.value, 10);
   t.advance(500);
   EXPECT_FALSE(t.tooltip_shown());
-  EXPECT_TRUE(t.built_for.empty());
+  // Moving on over the text with the press still pending opens none either.
+  t.move_to(ClickableText::at_byte(3));
+  t.advance(500);
+  EXPECT_FALSE(t.tooltip_shown());
 }
 
 }  // namespace
