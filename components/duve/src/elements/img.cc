@@ -74,18 +74,20 @@ Size<Length> size_from_image(Size<Length> size, Size<float> image_size, Pixels r
 
 std::pair<LayoutId, ImgLayoutState> Img::request_layout(const std::optional<GlobalElementId>& id, Window& window,
                                                         App& app) {
+  ImgLayoutState out;
+  auto run = [&](ImgState* state) {
+    return interactivity_.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
+      return layout_step(style, state, out, w, a);
+    });
+  };
   if (!id) {
-    ImgLayoutState out;
-    Style style = style_;
-    LayoutId layout = layout_step(style, nullptr, out, window, app);
+    LayoutId layout = run(nullptr);
     return {layout, std::move(out)};
   }
-  return window.with_element_state<ImgState>(*id, [&](std::optional<ImgState> kept, Window& window) {
+  return window.with_element_state<ImgState>(*id, [&](std::optional<ImgState> kept, Window&) {
     ImgState state = kept ? std::move(*kept) : ImgState{};
-    ImgLayoutState out;
     out.frame_index = state.frame_index;
-    Style style = style_;
-    LayoutId layout = layout_step(style, &state, out, window, app);
+    LayoutId layout = run(&state);
     return std::pair{std::pair{layout, std::move(out)}, std::move(state)};
   });
 }
@@ -138,18 +140,25 @@ LayoutId Img::layout_step(Style& style, ImgState* state, ImgLayoutState& out, Wi
   return window.request_layout(style, {}, app);
 }
 
-std::monostate Img::prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, ImgLayoutState& layout,
-                             Window& window, App& app) {
-  if (layout.replacement) (void)layout.replacement->prepaint(window, app);
-  return {};
+std::optional<Hitbox> Img::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+                                    ImgLayoutState& layout, Window& window, App& app) {
+  auto content = [&](const Style& style, Point<Pixels>, const std::optional<Hitbox>&, Window& w, App& a) {
+    if (style.display == Display::None) return;
+    if (layout.replacement) (void)layout.replacement->prepaint(w, a);
+  };
+  return interactivity_.prepaint(id, bounds, bounds.size, window, app, content);
 }
 
-void Img::paint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, ImgLayoutState& layout, std::monostate&,
-                Window& window, App& app) {
-  paint_content(bounds, layout, window, app);
+void Img::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ImgLayoutState& layout,
+                std::optional<Hitbox>& hitbox, Window& window, App& app) {
+  interactivity_.paint(id, bounds, hitbox, window, app, [&](const Style& style, Window& w, App& a) {
+    if (style.display == Display::None) return;
+    paint_content(style, bounds, layout, w, a);
+  });
 }
 
-void Img::paint_content(Bounds<Pixels> bounds, ImgLayoutState& layout, Window& window, App& app) {
+void Img::paint_content(const Style& style, Bounds<Pixels> bounds, ImgLayoutState& layout, Window& window,
+                        App& app) {
   if (layout.replacement) {
     layout.replacement->paint(window, app);
     return;
@@ -167,7 +176,7 @@ void Img::paint_content(Bounds<Pixels> bounds, ImgLayoutState& layout, Window& w
   const float limit = std::min(fitted.size.width.value, fitted.size.height.value) / 2.0f;
   const Pixels rem = window.rem_size();
   const Corners<Pixels> radii =
-      style_.corner_radii.map([&](AbsoluteLength r) { return px(std::min(r.to_pixels(rem).value, limit)); });
+      style.corner_radii.map([&](AbsoluteLength r) { return px(std::min(r.to_pixels(rem).value, limit)); });
   if (auto painted = window.paint_image(fitted, radii, image, index, image_style_.grayscale); !painted) {
     QZ_ERROR("painting an image failed: {}", painted.error());
   }

@@ -40,6 +40,11 @@ Hitbox InteractiveText::prepaint(const std::optional<GlobalElementId>& id, Bound
   return window.with_element_state<InteractiveTextState>(
       *id, [&](std::optional<InteractiveTextState> stored, Window& w) {
         InteractiveTextState kept = stored.value_or(InteractiveTextState{});
+        if (tooltip_builder_) {
+          tooltip_id_ = set_tooltip_on_window(kept.active_tooltip, w);
+        } else {
+          kept.active_tooltip->reset();
+        }
         text_.prepaint(id, bounds, state, w, app);
         Hitbox hitbox = w.insert_hitbox(bounds, HitboxMode::Plain);
         return std::pair(hitbox, std::move(kept));
@@ -93,9 +98,37 @@ void InteractiveText::paint(const std::optional<GlobalElementId>& id, Bounds<Pix
         });
     hover_listener_.reset();
 
+    if (tooltip_builder_) paint_tooltip(kept, layout, hitbox, window);
+
     text_.paint(id, bounds, state, state, window, app);
     return std::pair(std::monostate{}, std::move(kept));
   });
+}
+
+void InteractiveText::paint_tooltip(const InteractiveTextState& state, const TextLayout& layout, const Hitbox& hitbox,
+                                    Window& window) {
+  auto build = std::make_shared<std::function<std::optional<std::pair<AnyView, bool>>(Window&, App&)>>(
+      [layout, builder = std::move(tooltip_builder_)](Window& w, App& a) -> std::optional<std::pair<AnyView, bool>> {
+        std::optional<size_t> index = exact_index(layout, w.mouse_position());
+        if (!index) return std::nullopt;
+        std::optional<AnyView> view = (*builder)(*index, w, a);
+        if (!view) return std::nullopt;
+        return std::pair(std::move(*view), false);
+      });
+  tooltip_builder_.reset();
+  // No tooltip opens while a press is pending.
+  auto hovered = std::make_shared<std::function<bool(Window&)>>(
+      [layout, hitbox, down = state.mouse_down_index](Window& w) {
+        return !down->has_value() && hitbox.is_hovered(w) && exact_index(layout, w.mouse_position()).has_value();
+      });
+  auto hovered_during_prepaint = std::make_shared<std::function<bool(Window&)>>(
+      [layout, hitbox, down = state.mouse_down_index](Window& w) {
+        Point<Pixels> position = w.mouse_position();
+        return !down->has_value() && hitbox.bounds.contains(position) && exact_index(layout, position).has_value();
+      });
+  register_tooltip_mouse_handlers(state.active_tooltip, tooltip_id_, std::move(build), kTooltipDelay,
+                                  /*skip_delay_when_recent=*/true, std::move(hovered),
+                                  std::move(hovered_during_prepaint), std::nullopt, window);
 }
 
 }  // namespace duve

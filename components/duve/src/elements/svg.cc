@@ -43,14 +43,30 @@ uint64_t SvgAsset::hash(const Source& path) { return std::hash<std::string_view>
 
 scheduler::Task<SvgAsset::Output> SvgAsset::load(Source path, App&) { return read_svg_file(std::move(path)); }
 
-std::pair<LayoutId, std::monostate> Svg::request_layout(const std::optional<GlobalElementId>&, Window& window,
+std::pair<LayoutId, std::monostate> Svg::request_layout(const std::optional<GlobalElementId>& id, Window& window,
                                                         App& app) {
-  return {window.request_layout(style_, {}, app), {}};
+  LayoutId layout = interactivity_.request_layout(
+      id, window, app, [](Style& style, Window& w, App& a) { return w.request_layout(style, {}, a); });
+  return {layout, {}};
 }
 
-void Svg::paint_content(Bounds<Pixels> bounds, Window& window, App& app) {
-  if (!style_.text.color) return;
-  const Hsla color = *style_.text.color;
+std::optional<Hitbox> Svg::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::monostate&,
+                                    Window& window, App& app) {
+  return interactivity_.prepaint(id, bounds, bounds.size, window, app,
+                                 [](const Style&, Point<Pixels>, const std::optional<Hitbox>&, Window&, App&) {});
+}
+
+void Svg::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::monostate&,
+                std::optional<Hitbox>& hitbox, Window& window, App& app) {
+  interactivity_.paint(id, bounds, hitbox, window, app, [&](const Style& style, Window& w, App& a) {
+    if (style.display == Display::None) return;
+    paint_content(style, bounds, w, a);
+  });
+}
+
+void Svg::paint_content(const Style& style, Bounds<Pixels> bounds, Window& window, App& app) {
+  if (!style.text.color) return;
+  const Hsla color = *style.text.color;
   const Point<Pixels> center{bounds.origin.x + bounds.size.width / 2.0f, bounds.origin.y + bounds.size.height / 2.0f};
   const TransformationMatrix matrix = transformation_ ? transformation_->into_matrix(center, window.scale_factor())
                                                       : TransformationMatrix::identity();

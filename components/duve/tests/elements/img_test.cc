@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../window/window_fixture.h"
+#include "element_fixture.h"
 #include "duve/elements/image_source.h"
 #include "image_fixtures.h"
 
@@ -55,9 +56,7 @@ TEST(ImgTest, LaysOutAtTheImageSizeAndFitsTheFrame) {
   auto handle = f.open([&](Window&, Context<ScriptedView>&) {
     TestBox root;
     root.child(img(ImageSource::from_render_image(image)));
-    Style tall;
-    tall.size = {px(50), px(50)};
-    root.child(img(ImageSource::from_render_image(image)).style(tall).object_fit(ObjectFit::Contain));
+    root.child(img(ImageSource::from_render_image(image)).size(px(50)).object_fit(ObjectFit::Contain));
     return into_any_element(std::move(root));
   });
   auto& window = f.test_window(handle);
@@ -186,7 +185,7 @@ TEST(ImgTest, FailedSourcesShowTheFallbackOrNothing) {
   auto handle = f.open([&](Window&, Context<ScriptedView>&) {
     TestBox root;
     root.child(img(pending_source(failed)).id("a").with_fallback([fallback] { return marker(fallback); }));
-    root.child(img(pending_source(failed)).id("b").style(duve::testing::sized(30, 30)));
+    root.child(img(pending_source(failed)).id("b").size(px(30)));
     return into_any_element(std::move(root));
   });
   auto& window = f.test_window(handle);
@@ -288,6 +287,29 @@ TEST(ImgTest, ResourcesGoThroughTheElementsCacheElseTheInnermostOne) {
   ASSERT_EQ(sprites(window).size(), 2u);
   EXPECT_FLOAT_EQ(sprites(window)[0].bounds.size.width.value / window.scale, 20);
   EXPECT_FLOAT_EQ(sprites(window)[1].bounds.size.width.value / window.scale, 30);
+}
+
+TEST(ImgTest, ClickAndHoverListenersFire) {
+  duve::testing::ElementFixture f;
+  auto clicks = std::make_shared<int>(0);
+  auto hovers = std::make_shared<std::vector<bool>>();
+  auto image = solid_image(40, 40);
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return into_any_element(img(ImageSource::from_render_image(image))
+                                .id("pic")
+                                .on_click([clicks](const ClickEvent&, Window&, App&) { ++*clicks; })
+                                .on_hover([hovers](bool h, Window&, App&) { hovers->push_back(h); }));
+  });
+  f.move(10, 10);
+  f.down(10, 10);
+  f.up(12, 12);
+  EXPECT_EQ(*clicks, 1);
+  // A press and release outside is no click.
+  f.move(300, 300);
+  f.down(300, 300);
+  f.up(300, 300);
+  EXPECT_EQ(*clicks, 1);
+  EXPECT_EQ(*hovers, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

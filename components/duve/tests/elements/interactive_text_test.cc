@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elements/element_fixture.h"
 #include "elements/elements_fixture.h"
 
 namespace duve::testing {
@@ -117,6 +118,59 @@ TEST(InteractiveText, PressesOnTheClippedPartAreIgnored) {
   EXPECT_TRUE(clicked.empty());
   w.simulate_click(ClickableText::at_byte(1));
   EXPECT_EQ(clicked, (std::vector<size_t>{0}));
+}
+
+// "hello world" with a tooltip for every byte but the space, and clickable
+// throughout so that a press can be pending.
+struct TippedText : ElementFixture {
+  std::vector<size_t> built_for;
+
+  TippedText() {
+    open_root([this](Window&, Context<ScriptedView>&) {
+      Pane pane = text_pane(column(800, 600));
+      pane.child(InteractiveText("text", StyledText("hello world"))
+                     .on_click({{0, 11}}, [](size_t, Window&, App&) {})
+                     .tooltip([this](size_t index, Window&, App& app) -> std::optional<AnyView> {
+                       built_for.push_back(index);
+                       if (index == 5) return std::nullopt;
+                       return AnyView::from(app.new_entity<TipView>([](Context<TipView>&) { return TipView{}; }));
+                     }));
+      return into_any_element(std::move(pane));
+    });
+  }
+  void move_to(Point<Pixels> at) { move(at.x.value, at.y.value); }
+};
+
+TEST(InteractiveTextTooltip, ShowsForTheByteUnderThePointerAfterTheDelay) {
+  TippedText t;
+  t.move_to(ClickableText::at_byte(1));
+  t.advance(149);
+  EXPECT_FALSE(t.tooltip_shown());
+  t.advance(1);
+  EXPECT_TRUE(t.tooltip_shown());
+  EXPECT_EQ(t.built_for, (std::vector<size_t>{1}));
+
+  // Past the end of the row no byte is under the pointer: it closes.
+  t.move(200, 10);
+  t.advance(500);
+  EXPECT_FALSE(t.tooltip_shown());
+
+  // A byte whose builder gives nothing shows nothing.
+  t.move_to(ClickableText::at_byte(5));
+  t.advance(500);
+  EXPECT_FALSE(t.tooltip_shown());
+}
+
+TEST(InteractiveTextTooltip, NoneOpensWhileAPressIsPending) {
+  TippedText t;
+  t.move_to(ClickableText::at_byte(2));
+  t.down(ClickableText::at_byte(2).x.value, 10);
+  t.advance(500);
+  EXPECT_FALSE(t.tooltip_shown());
+  // Moving on over the text with the press still pending opens none either.
+  t.move_to(ClickableText::at_byte(3));
+  t.advance(500);
+  EXPECT_FALSE(t.tooltip_shown());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "../window/window_fixture.h"
+#include "element_fixture.h"
 #include "util/fs.h"
 #include "util/testing/temp_dir.h"
 
@@ -53,24 +54,19 @@ class OneIcon final : public AssetSource {
   util::Result<std::vector<SharedString>> list(std::string_view) const override { return std::vector<SharedString>{}; }
 };
 
-Style icon_style(std::optional<Hsla> colour) {
-  Style style = duve::testing::sized(16, 16);
-  style.text.color = colour;
-  return style;
-}
-
 TEST(SvgTest, PaintsInTheTextColourAndNothingWithoutOne) {
   WindowFixture f;
   f.update([](App& app) { app.set_asset_source(std::make_shared<OneIcon>()); });
   const Hsla red = rgb(0xff0000);
   auto handle = f.open([&](Window&, Context<ScriptedView>&) {
     TestBox root;
-    root.child(svg().path("icons/square.svg").style(icon_style(red)));
-    root.child(svg().path("icons/square.svg").style(icon_style(std::nullopt)));
-    root.child(svg().path("icons/missing.svg").style(icon_style(red)));
+    root.child(svg().path("icons/square.svg").size(px(16)).text_color(red));
+    root.child(svg().path("icons/square.svg").size(px(16)));
+    root.child(svg().path("icons/missing.svg").size(px(16)).text_color(red));
     root.child(svg()
                    .path("icons/square.svg")
-                   .style(icon_style(red))
+                   .size(px(16))
+                   .text_color(red)
                    .with_transformation(Transformation::translated({px(3), px(0)})));
     return into_any_element(std::move(root));
   });
@@ -91,8 +87,8 @@ TEST(SvgTest, ExternalFilesLoadInTheBackgroundAndMissingOnesDrawNothing) {
   const Hsla blue = rgb(0x0000ff);
   auto handle = f.open([&](Window&, Context<ScriptedView>&) {
     TestBox root;
-    root.child(svg().external_path(SharedString(icon)).style(icon_style(blue)));
-    root.child(svg().external_path(SharedString((dir.path() / "none.svg").string())).style(icon_style(blue)));
+    root.child(svg().external_path(SharedString(icon)).size(px(16)).text_color(blue));
+    root.child(svg().external_path(SharedString((dir.path() / "none.svg").string())).size(px(16)).text_color(blue));
     return into_any_element(std::move(root));
   });
   TestWindow& window = f.test_window(handle);
@@ -103,6 +99,28 @@ TEST(SvgTest, ExternalFilesLoadInTheBackgroundAndMissingOnesDrawNothing) {
   const auto& sprites = window.last_scene().primitives<MonochromeSprite>();
   ASSERT_EQ(sprites.size(), 1u);
   EXPECT_EQ(sprites[0].color, blue);
+}
+
+TEST(SvgTest, ClickAndHoverListenersFire) {
+  duve::testing::ElementFixture f;
+  auto clicks = std::make_shared<int>(0);
+  auto hovers = std::make_shared<std::vector<bool>>();
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return into_any_element(svg().size(px(40))
+                                .id("icon")
+                                .on_click([clicks](const ClickEvent&, Window&, App&) { ++*clicks; })
+                                .on_hover([hovers](bool h, Window&, App&) { hovers->push_back(h); }));
+  });
+  f.move(10, 10);
+  f.down(10, 10);
+  f.up(12, 12);
+  EXPECT_EQ(*clicks, 1);
+  // A press and release outside is no click.
+  f.move(300, 300);
+  f.down(300, 300);
+  f.up(300, 300);
+  EXPECT_EQ(*clicks, 1);
+  EXPECT_EQ(*hovers, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -12,10 +12,9 @@
 // Frame timing and the loading start live in `ImgState` under the element's
 // global id, so only elements with an id animate and show placeholders.
 //
-// The element carries its own `Style` and lays out and paints through the
-// window. Interactivity (hover styles, listeners, hitboxes) plugs in around
-// the two steps `layout_step` and `paint_content`: an interactive container
-// runs the first as its layout function and the second as its content.
+// The element is an `Interactivity` (style, state styles, listeners,
+// tooltips) around two steps of its own: `layout_step` runs as the
+// interactivity's layout function and `paint_content` as its content.
 //
 // Main thread only.
 
@@ -27,8 +26,11 @@
 #include "duve/element.h"
 #include "duve/elements/image_cache.h"
 #include "duve/elements/image_source.h"
+#include "duve/elements/interactive_element.h"
+#include "duve/elements/interactivity.h"
 #include "duve/object_fit.h"
 #include "duve/style.h"
+#include "duve/styled.h"
 #include "scheduler/task.h"
 #include "scheduler/time.h"
 
@@ -69,18 +71,21 @@ struct ImageStyle {
   ElementBuilder fallback;
 };
 
-class Img {
+class Img : public Styled<Img>, public InteractiveElement<Img> {
  public:
   explicit Img(ImageSource source) : source_(std::move(source)) {}
+  Img(Img&&) = default;
+  Img& operator=(Img&&) = default;
 
-  Img&& id(ElementId id) && {
-    element_id_ = std::move(id);
-    return std::move(*this);
+  Interactivity& interactivity() { return interactivity_; }
+  const Interactivity& interactivity() const { return interactivity_; }
+  StyleRefinement& style() { return *interactivity_.base_style; }
+
+  Img& id(ElementId id) & {
+    interactivity_.element_id = std::move(id);
+    return *this;
   }
-  Img&& style(Style style) && {
-    style_ = std::move(style);
-    return std::move(*this);
-  }
+  Img&& id(ElementId id) && { return std::move(this->id(std::move(id))); }
   Img&& object_fit(ObjectFit fit) && {
     image_style_.object_fit = fit;
     return std::move(*this);
@@ -103,27 +108,27 @@ class Img {
   }
 
   using RequestLayoutState = ImgLayoutState;
-  using PrepaintState = std::monostate;
-  std::optional<ElementId> id() const { return element_id_; }
+  using PrepaintState = std::optional<Hitbox>;
+  std::optional<ElementId> id() const { return interactivity_.element_id; }
   std::pair<LayoutId, ImgLayoutState> request_layout(const std::optional<GlobalElementId>& id, Window& window,
                                                      App& app);
-  std::monostate prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ImgLayoutState& layout,
-                          Window& window, App& app);
+  std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+                                 ImgLayoutState& layout, Window& window, App& app);
   void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ImgLayoutState& layout,
-             std::monostate& prepaint, Window& window, App& app);
+             std::optional<Hitbox>& hitbox, Window& window, App& app);
 
   // The layout function: decides what the element shows this frame (sizing
   // `style` from the image, stepping `state`'s animation, building the
   // placeholder or fallback) and requests the node. `state` is absent
   // without a global id.
   LayoutId layout_step(Style& style, ImgState* state, ImgLayoutState& out, Window& window, App& app);
-  // The content: the image frame fitted into `bounds`, or the replacement.
-  void paint_content(Bounds<Pixels> bounds, ImgLayoutState& layout, Window& window, App& app);
+  // The content: the image frame fitted into `bounds` with the corner radii
+  // of `style`, or the replacement.
+  void paint_content(const Style& style, Bounds<Pixels> bounds, ImgLayoutState& layout, Window& window, App& app);
 
  private:
+  Interactivity interactivity_;
   ImageSource source_;
-  std::optional<ElementId> element_id_;
-  Style style_;
   ImageStyle image_style_;
 };
 

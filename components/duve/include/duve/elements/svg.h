@@ -4,10 +4,11 @@
 // optionally scaled, moved and rotated about the element's centre. The
 // window rasterises it once per size into its sprite atlas as an alpha mask.
 //
-//   svg().path("icons/close.svg").style(icon_style).with_transformation(Transformation::rotate(angle));
+//   svg().path("icons/close.svg").size(px(16)).text_color(fg).with_transformation(Transformation::rotated(angle));
 //
-// The element carries its own `Style`; interactivity plugs in around
-// `paint_content`, which an interactive container runs as its content.
+// The element is an `Interactivity` (style, state styles, listeners,
+// tooltips) whose content is `paint_content`, so a hover style's text
+// colour recolours the icon.
 //
 // Main thread only; external files are read in the background through the
 // asset cache (`SvgAsset`).
@@ -17,10 +18,13 @@
 #include <vector>
 
 #include "duve/element.h"
+#include "duve/elements/interactive_element.h"
+#include "duve/elements/interactivity.h"
 #include "duve/geometry.h"
 #include "duve/primitives.h"
 #include "duve/shared_string.h"
 #include "duve/style.h"
+#include "duve/styled.h"
 #include "scheduler/task.h"
 #include "util/error.h"
 
@@ -50,18 +54,21 @@ struct SvgAsset {
   static scheduler::Task<Output> load(Source path, App& app);
 };
 
-class Svg {
+class Svg : public Styled<Svg>, public InteractiveElement<Svg> {
  public:
   Svg() = default;
+  Svg(Svg&&) = default;
+  Svg& operator=(Svg&&) = default;
 
-  Svg&& id(ElementId id) && {
-    element_id_ = std::move(id);
-    return std::move(*this);
+  Interactivity& interactivity() { return interactivity_; }
+  const Interactivity& interactivity() const { return interactivity_; }
+  StyleRefinement& style() { return *interactivity_.base_style; }
+
+  Svg& id(ElementId id) & {
+    interactivity_.element_id = std::move(id);
+    return *this;
   }
-  Svg&& style(Style style) && {
-    style_ = std::move(style);
-    return std::move(*this);
-  }
+  Svg&& id(ElementId id) && { return std::move(this->id(std::move(id))); }
   // An asset of the application's asset source.
   Svg&& path(SharedString path) && {
     path_ = std::move(path);
@@ -78,23 +85,20 @@ class Svg {
   }
 
   using RequestLayoutState = std::monostate;
-  using PrepaintState = std::monostate;
-  std::optional<ElementId> id() const { return element_id_; }
-  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, Window& window, App& app);
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, Window&, App&) {
-    return {};
-  }
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
-             Window& window, App& app) {
-    paint_content(bounds, window, app);
-  }
+  using PrepaintState = std::optional<Hitbox>;
+  std::optional<ElementId> id() const { return interactivity_.element_id; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>& id, Window& window,
+                                                     App& app);
+  std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::monostate&,
+                                 Window& window, App& app);
+  void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::monostate&,
+             std::optional<Hitbox>& hitbox, Window& window, App& app);
 
-  // The icon in the style's text colour; nothing without one.
-  void paint_content(Bounds<Pixels> bounds, Window& window, App& app);
+  // The icon in `style`'s text colour; nothing without one.
+  void paint_content(const Style& style, Bounds<Pixels> bounds, Window& window, App& app);
 
  private:
-  std::optional<ElementId> element_id_;
-  Style style_;
+  Interactivity interactivity_;
   std::optional<SharedString> path_;
   std::optional<SharedString> external_path_;
   std::optional<Transformation> transformation_;
