@@ -33,12 +33,6 @@ struct PeerCase {
   std::optional<GridSize> resize = std::nullopt;
 };
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 std::vector<PeerCase> cases() {
   std::string tui = "\x1b[?1049h\x1b[H\x1b[2J";
   for (int l = 1; l <= 8; ++l) tui += "\x1b[" + std::to_string(l) + ";1H\x1b[3" + std::to_string(l % 8) + "m~\x1b[K";

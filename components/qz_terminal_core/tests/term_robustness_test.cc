@@ -18,7 +18,7 @@ std::string random_chunk(std::mt19937& rng, size_t size) {
       "\x1b[?1049h", "\x1b[?1049l", "\x1b[2;5r", "\r\n", "\u4e2d", "\U0001F600", "e\u0301", "\t", "\b",
       "\x1bM", "\x1b[3L", "\x1b[2M", "\x1b[4@", "\x1b[3P", "\x1b[9X", "\x1b[99b", "\x1b#8", "\x1b(0", "\x1b(B",
       "\x1b[4h", "\x1b[4l", "\x1b[?7l", "\x1b[?7h", "\x1b[S", "\x1b[T", "\x1b[3J", "\x1b" "7", "\x1b" "8",
-      "\x1b[58:2::1:2:3m", "\x1bc", "\x1b[?6h", "\x1b[r",
+      "\x1b[58:2::1:2:3m", "\x1b" "c", "\x1b[?6h", "\x1b[r",
   };
   std::string out;
   while (out.size() < size) {
