@@ -85,23 +85,6 @@ std::array<SchemePalettes, 7> build_palettes() {
   return t;
 }
 
-float hue_to_rgb(float p, float q, float t) {
-  if (t < 0) t += 1;
-  if (t > 1) t -= 1;
-  if (t < 1.0f / 6) return p + (q - p) * 6 * t;
-  if (t < 1.0f / 2) return q;
-  if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
-  return p;
-}
-
-std::array<float, 3> hsl_to_unit_rgb(const Hsla& c) {
-  if (c.s == 0) return {c.l, c.l, c.l};
-  float q = c.l < 0.5f ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
-  float p = 2 * c.l - q;
-  return {std::clamp(hue_to_rgb(p, q, c.h + 1.0f / 3), 0.0f, 1.0f), std::clamp(hue_to_rgb(p, q, c.h), 0.0f, 1.0f),
-          std::clamp(hue_to_rgb(p, q, c.h - 1.0f / 3), 0.0f, 1.0f)};
-}
-
 }  // namespace
 
 std::optional<TerminalColorScheme> scheme_from_key(std::string_view key) {
@@ -121,35 +104,15 @@ uint8_t palette_index(std::optional<TerminalColorScheme> scheme) {
   return static_cast<uint8_t>(scheme.value_or(TerminalColorScheme::Vscode));
 }
 
-Hsla rgba_color(uint8_t r8, uint8_t g8, uint8_t b8) {
-  float r = r8 / 255.0f;
-  float g = g8 / 255.0f;
-  float b = b8 / 255.0f;
-  float max = std::max({r, g, b});
-  float min = std::min({r, g, b});
-  float l = (max + min) / 2;
-  float d = max - min;
-  float s = (l == 0 || l == 1) ? 0 : (l < 0.5f ? d / (2 * l) : d / (2 - 2 * l));
-  float h = 0;
-  if (d != 0) {
-    if (max == r) {
-      h = std::fmod((g - b) / d, 6.0f);
-      if (h < 0) h += 6;
-      h /= 6;
-    } else if (max == g) {
-      h = ((b - r) / d + 2) / 6;
-    } else {
-      h = ((r - g) / d + 4) / 6;
-    }
-  }
-  return {h, s, l, 1};
+Hsla rgba_color(uint8_t r, uint8_t g, uint8_t b) {
+  return duve::Rgba{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}.to_hsla();
 }
 
 Rgb8 hsla_to_rgb(const Hsla& c) {
-  auto rgb = hsl_to_unit_rgb(c);
+  duve::Rgba rgb = c.to_rgba();
   // Truncated; the small bias absorbs float error on exact channel values.
   auto byte = [](float v) { return static_cast<uint8_t>(std::min(255.0f, v * 255.0f + 1e-3f)); };
-  return {byte(rgb[0]), byte(rgb[1]), byte(rgb[2])};
+  return {byte(rgb.r), byte(rgb.g), byte(rgb.b)};
 }
 
 Palette to_colors(const PaletteSpec& spec) {
@@ -177,8 +140,8 @@ const Palette& active_palette() {
 }
 
 bool palette_is_light(const Palette& palette) {
-  auto rgb = hsl_to_unit_rgb(palette[1]);
-  return 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2] > 0.5f;
+  duve::Rgba rgb = palette[1].to_rgba();
+  return 0.2126f * rgb.r + 0.7152f * rgb.g + 0.0722f * rgb.b > 0.5f;
 }
 
 std::string_view colorfgbg_for_active_palette() { return palette_is_light(active_palette()) ? "0;15" : "15;0"; }

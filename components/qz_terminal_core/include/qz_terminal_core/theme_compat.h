@@ -12,16 +12,11 @@
 #include <optional>
 #include <string_view>
 
+#include "duve/color.h"
+
 namespace qz_terminal_core {
 
-// A colour as hue, saturation, lightness and alpha, each 0 to 1.
-struct Hsla {
-  float h = 0;
-  float s = 0;
-  float l = 0;
-  float a = 1;
-  bool operator==(const Hsla&) const = default;
-};
+using duve::Hsla;
 
 struct Rgb8 {
   uint8_t r = 0;
@@ -64,7 +59,7 @@ void set_active_appearance_dark(bool dark);
 // The active scheme's palette in the active appearance.
 const Palette& active_palette();
 
-// Standard RGB to HSL.
+// Standard RGB to HSL, opaque.
 Hsla rgba_color(uint8_t r, uint8_t g, uint8_t b);
 // HSL back to RGB: each channel clamped to 0..1, times 255, truncated.
 Rgb8 hsla_to_rgb(const Hsla& c);
