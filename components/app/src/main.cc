@@ -18,6 +18,7 @@
 #include "platform/linux/alerts.h"
 #include "platform/linux/sdl_platform.h"
 #include "root_view.h"
+#include "util/env.h"
 #include "util/log.h"
 
 namespace {
@@ -45,18 +46,12 @@ void init_logging() {
 }
 
 std::optional<std::filesystem::path> screenshot_path() {
-  const char* path = std::getenv("QZ_SCREENSHOT");
-  if (!path || !*path) return std::nullopt;
-  return std::filesystem::path(path);
+  auto path = util::env::non_empty("QZ_SCREENSHOT");
+  if (!path) return std::nullopt;
+  return std::filesystem::path(*path);
 }
 
-bool has_display() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
+bool has_display() { return util::env::non_empty("DISPLAY") || util::env::non_empty("WAYLAND_DISPLAY"); }
 
 void open_main_window(duve::App& app) {
   app.on_window_closed([](duve::App& app) {

@@ -2,21 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "util/env.h"
 #include "util/log.h"
 
 namespace duve::perf_debug {
 namespace {
 
-std::optional<std::string_view> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string_view(value);
-}
+using util::env::get;
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -42,9 +38,9 @@ std::optional<uint64_t> parse_unsigned(std::optional<std::string_view> value) {
 const Settings& settings() {
   static const Settings s = [] {
     Settings out;
-    out.enabled = env_toggle_enabled(env("QZ_RR_ENTITY_LOG"));
-    out.window = std::chrono::milliseconds(parse_millis(env("QZ_RR_ENTITY_WINDOW_MS"), 2000));
-    out.top = parse_capped_count(env("QZ_RR_ENTITY_TOP"));
+    out.enabled = env_toggle_enabled(get("QZ_RR_ENTITY_LOG"));
+    out.window = std::chrono::milliseconds(parse_millis(get("QZ_RR_ENTITY_WINDOW_MS"), 2000));
+    out.top = parse_capped_count(get("QZ_RR_ENTITY_TOP"));
     if (out.enabled) {
       std::fprintf(stderr, "[rr-entity] enabled window_ms=%llu top=%zu\n",
                    static_cast<unsigned long long>(out.window.count()), out.top);
@@ -58,9 +54,9 @@ const Settings& settings() {
 const Settings& callsite_settings() {
   static const Settings s = [] {
     Settings out = settings();
-    out.callsites = env_toggle_enabled(env("QZ_RR_ENTITY_NOTIFY_CALLSITE"));
-    out.callsite_top = parse_capped_count(env("QZ_RR_ENTITY_NOTIFY_CALLSITE_TOP"));
-    if (auto filter = env("QZ_RR_ENTITY_NOTIFY_CALLSITE_TYPE"); filter && !trim(*filter).empty()) {
+    out.callsites = env_toggle_enabled(get("QZ_RR_ENTITY_NOTIFY_CALLSITE"));
+    out.callsite_top = parse_capped_count(get("QZ_RR_ENTITY_NOTIFY_CALLSITE_TOP"));
+    if (auto filter = get("QZ_RR_ENTITY_NOTIFY_CALLSITE_TYPE"); filter && !trim(*filter).empty()) {
       out.type_filter = std::string(trim(*filter));
     }
     if (out.callsites) {
@@ -104,7 +100,7 @@ size_t parse_capped_count(std::optional<std::string_view> value) {
 
 bool measurements_enabled() {
   static const bool on = [] {
-    auto value = env("ZOZ_MEASUREMENTS");
+    auto value = get("ZOZ_MEASUREMENTS");
     return value && (*value == "true" || *value == "1");
   }();
   return on;

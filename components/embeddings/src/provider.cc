@@ -1,11 +1,11 @@
 #include "embeddings/provider.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "onnx_runtime.h"
+#include "util/env.h"
 #include "util/fs.h"
 #include "util/log.h"
 #include "util/paths.h"
@@ -17,9 +17,8 @@ namespace {
 
 constexpr const char* kDefaultModelUrl = "https://huggingface.co/BAAI/bge-small-en-v1.5/resolve/main/";
 
-std::string env_or(const char* name, std::string fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : std::move(fallback);
+std::string env_or(const char* name, std::string_view fallback) {
+  return std::string(util::env::non_empty(name).value_or(fallback));
 }
 
 // Downloads `remote` (relative to the model folder's URL) into `target`

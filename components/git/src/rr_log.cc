@@ -5,22 +5,18 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "util/log.h"
+#include "util/env.h"
 #include "util/utf8.h"
 
 namespace qz_git {
 namespace {
 
-std::optional<std::string_view> env(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !util::utf8::is_valid(v)) return std::nullopt;
-  return std::string_view(v);
-}
+using util::env::get_utf8;
 
 }  // namespace
 
@@ -116,12 +112,12 @@ std::chrono::milliseconds parse_report_threshold(std::optional<std::string_view>
 }
 
 bool git_report_enabled() {
-  static const bool enabled = resolve_report_switch(env("QZ_RR_GIT_RUNTIME_LOG"), env("QZ_RR_CPU_LOG"));
+  static const bool enabled = resolve_report_switch(get_utf8("QZ_RR_GIT_RUNTIME_LOG"), get_utf8("QZ_RR_CPU_LOG"));
   return enabled;
 }
 
 std::chrono::milliseconds report_threshold() {
-  static const std::chrono::milliseconds threshold = parse_report_threshold(env("QZ_RR_CPU_LOG_MS"));
+  static const std::chrono::milliseconds threshold = parse_report_threshold(get_utf8("QZ_RR_CPU_LOG_MS"));
   return threshold;
 }
 

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <mutex>
 
 #include "util/log.h"
+#include "util/env.h"
 #include "util/utf8.h"
 
 namespace qz_terminal_core {
@@ -30,9 +30,9 @@ bool ends_batch(const QueuedTerminalEvent& item) {
 }
 
 uint64_t env_u64(const char* name, uint64_t fallback) {
-  const char* raw = std::getenv(name);
-  if (raw == nullptr || !util::utf8::is_valid(raw)) return fallback;
-  std::string_view text = util::utf8::trim_whitespace(raw);
+  auto raw = util::env::get_utf8(name);
+  if (!raw) return fallback;
+  std::string_view text = util::utf8::trim_whitespace(*raw);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return fallback;
   uint64_t value = 0;

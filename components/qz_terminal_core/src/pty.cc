@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "util/env.h"
 #include "util/log.h"
 #include "util/process.h"
 #include "util/utf8.h"
@@ -36,12 +37,6 @@ constexpr auto kHangupGrace = std::chrono::milliseconds(1000);
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 std::string valid_or_empty(const char* text) {
@@ -157,16 +152,15 @@ util::Result<UserInfo> lookup_user() {
   if (rc != 0) lookup_error = util::Error("getpwuid_r failed");
   if (rc == 0 && found == nullptr) lookup_error = util::Error("pw not found");
   auto pick = [&](const char* var, const char* from_db) -> util::Result<std::string> {
-    if (auto value = env_text(var)) return *value;
+    if (auto value = util::env::get(var)) return std::string(*value);
     if (lookup_error) return util::fail(*lookup_error);
     return valid_or_empty(from_db);
   };
   UserInfo user;
   user.name = QZ_TRY(pick("USER", found ? found->pw_name : nullptr));
   user.home = QZ_TRY(pick("HOME", found ? found->pw_dir : nullptr));
-  auto shell = env_text("SHELL");
-  if (shell && !shell->empty()) {
-    user.shell = *shell;
+  if (auto shell = util::env::non_empty("SHELL")) {
+    user.shell = std::string(*shell);
   } else if (found != nullptr && found->pw_shell != nullptr && *found->pw_shell != '\0') {
     user.shell = valid_or_empty(found->pw_shell);
   }
@@ -250,7 +244,7 @@ util::Result<std::unique_ptr<Pty>> Pty::open(const PtyOptions& options) {
   // A bare program name is looked up in the child's PATH.
   std::string program = command.program;
   if (program.find('/') == std::string::npos) {
-    std::string path_var = options.env.contains("PATH") ? options.env.at("PATH") : env_text("PATH").value_or("");
+    std::string path_var = options.env.contains("PATH") ? options.env.at("PATH") : std::string(util::env::get("PATH").value_or(""));
     if (auto found = util::process::find_program(program, path_var)) program = found->string();
   }
   pid_t pid = -1;

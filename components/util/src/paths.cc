@@ -3,26 +3,20 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 
 #include "util/json.h"
 
 #include "util/fatal.h"
+#include "util/env.h"
 #include "util/utf8.h"
 
 namespace util::paths {
 namespace fs = std::filesystem;
 namespace {
 
-std::optional<std::string> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 Result<fs::path> compute_home_dir() {
-  if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
+  if (auto home = env::get("HOME"); home && !home->empty()) return fs::path(*home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
   passwd entry{};
@@ -97,14 +91,14 @@ fs::path expand_tilde_path(const fs::path& path) {
 }
 
 fs::path pi_coding_agent_dir() {
-  if (auto dir = env("PI_CODING_AGENT_DIR")) return expand_tilde_path(*dir);
+  if (auto dir = env::get("PI_CODING_AGENT_DIR")) return expand_tilde_path(*dir);
   return home_dir() / ".pi" / "agent";
 }
 
 fs::path omp_coding_agent_dir() {
-  if (auto dir = env("PI_CODING_AGENT_DIR")) return expand_tilde_path(*dir);
+  if (auto dir = env::get("PI_CODING_AGENT_DIR")) return expand_tilde_path(*dir);
   fs::path base = home_dir() / ".omp";
-  if (auto config = env("PI_CONFIG_DIR")) base = expand_tilde_path(*config);
+  if (auto config = env::get("PI_CONFIG_DIR")) base = expand_tilde_path(*config);
   if (base.empty() || !base.native().starts_with('/')) base = home_dir() / base;
   return base / "agent";
 }

@@ -1,8 +1,8 @@
 #include "util/shell.h"
 
 #include <array>
-#include <cstdlib>
 
+#include "util/env.h"
 #include "util/utf8.h"
 
 namespace util::shell {
@@ -102,9 +102,8 @@ std::string ShellKind::prepend_command_prefix(std::string_view command) const {
 }
 
 std::string get_system_shell() {
-  const char* shell = std::getenv("SHELL");
-  if (shell && *shell && utf8::is_valid(shell)) return shell;
-  return "/bin/sh";
+  auto shell = env::get_utf8("SHELL");
+  return std::string(shell && !shell->empty() ? *shell : "/bin/sh");
 }
 
 std::vector<std::string> args_for_shell_option(std::optional<ShellKind> kind, bool interactive, std::string command) {
