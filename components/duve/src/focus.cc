@@ -1,6 +1,5 @@
 #include "duve/focus.h"
 
-#include <limits>
 #include <mutex>
 
 #include "duve/window.h"
@@ -8,92 +7,58 @@
 
 namespace duve {
 
-FocusMap::FocusMap() { slots_.emplace_back(); }  // slot 0: the sentinel, version 0
-
-FocusMap::Slot* FocusMap::find(FocusId id) {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-  Slot& slot = slots_[id.index];
-  return slot.version == id.version ? &slot : nullptr;
-}
-
 FocusId FocusMap::allocate() {
-  std::unique_lock lock(mutex_);
-  uint32_t index;
-  if (free_head_ < slots_.size()) {
-    index = free_head_;
-    Slot& slot = slots_[index];
-    free_head_ = slot.next_free;
-    slot.version |= 1;
-    slot.count.store(1);
-    slot.tab_index = 0;
-    slot.tab_stop = false;
-  } else {
-    if (slots_.size() >= std::numeric_limits<uint32_t>::max()) util::fatal("focus handle table is full");
-    index = static_cast<uint32_t>(slots_.size());
-    Slot& slot = slots_.emplace_back();
-    slot.version = 1;
-    slot.count.store(1);
-    free_head_ = index + 1;
-  }
-  ++live_;
-  return FocusId{index, slots_[index].version};
+  std::unique_lock lock(slots_.mutex());
+  return slots_.occupy("focus handle table is full");
 }
 
 std::optional<FocusMap::Entry> FocusMap::try_increment(FocusId id) {
-  std::shared_lock lock(mutex_);
-  Slot* slot = find(id);
-  if (!slot) return std::nullopt;
-  uint64_t count = slot->count.load();
-  do {
-    if (count == 0) return std::nullopt;
-  } while (!slot->count.compare_exchange_weak(count, count + 1));
-  return Entry{slot->tab_index, slot->tab_stop};
+  std::shared_lock lock(slots_.mutex());
+  auto* slot = slots_.find(id);
+  if (!slot || !slots_.try_increment(*slot)) return std::nullopt;
+  return slot->extra;
 }
 
 void FocusMap::decrement(FocusId id) {
-  std::shared_lock lock(mutex_);
-  Slot* slot = find(id);
-  if (!slot) util::fatal("detected over-release of a focus handle");
-  uint64_t before = slot->count.fetch_sub(1);
-  if (before == 0) util::fatal("detected over-release of a focus handle");
-  if (before == 1) dropped_count_.fetch_add(1);
+  std::shared_lock lock(slots_.mutex());
+  switch (slots_.release(id)) {
+    case decltype(slots_)::Release::Kept: break;
+    case decltype(slots_)::Release::Dropped: dropped_count_.fetch_add(1); break;
+    default: util::fatal("detected over-release of a focus handle");
+  }
 }
 
 void FocusMap::set_tab_index(FocusId id, int64_t tab_index) {
-  std::unique_lock lock(mutex_);
-  if (Slot* slot = find(id); slot && slot->count.load() > 0) slot->tab_index = tab_index;
+  std::unique_lock lock(slots_.mutex());
+  if (auto* slot = slots_.find(id); slot && slot->count.load() > 0) slot->extra.tab_index = tab_index;
 }
 
 void FocusMap::set_tab_stop(FocusId id, bool tab_stop) {
-  std::unique_lock lock(mutex_);
-  if (Slot* slot = find(id); slot && slot->count.load() > 0) slot->tab_stop = tab_stop;
+  std::unique_lock lock(slots_.mutex());
+  if (auto* slot = slots_.find(id); slot && slot->count.load() > 0) slot->extra.tab_stop = tab_stop;
 }
 
 std::vector<FocusId> FocusMap::dropped() {
   if (dropped_count_.load() == 0) return {};
-  std::shared_lock lock(mutex_);
+  std::shared_lock lock(slots_.mutex());
   std::vector<FocusId> ids;
-  for (uint32_t i = 1; i < slots_.size(); ++i) {
-    const Slot& slot = slots_[i];
-    if ((slot.version & 1) && slot.count.load() == 0) ids.push_back(FocusId{i, slot.version});
-  }
+  slots_.for_each_occupied([&](FocusId id, auto& slot) {
+    if (slot.count.load() == 0) ids.push_back(id);
+  });
   return ids;
 }
 
 void FocusMap::remove_if_dropped(FocusId id) {
-  std::unique_lock lock(mutex_);
-  Slot* slot = find(id);
+  std::unique_lock lock(slots_.mutex());
+  auto* slot = slots_.find(id);
   if (!slot || slot->count.load() != 0) return;
-  ++slot->version;  // the next even value: vacant
-  slot->next_free = free_head_;
-  free_head_ = id.index;
-  --live_;
+  slots_.vacate(*slot, id);
   dropped_count_.fetch_sub(1);
 }
 
 size_t FocusMap::live_count() {
-  std::shared_lock lock(mutex_);
-  return live_;
+  std::shared_lock lock(slots_.mutex());
+  return slots_.live();
 }
 
 std::optional<FocusHandle> FocusHandle::for_id(FocusId id, const std::shared_ptr<FocusMap>& map) {

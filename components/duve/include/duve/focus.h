@@ -19,12 +19,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <vector>
 
+#include "duve/counted_slots.h"
 #include "duve/focus_id.h"
 #include "duve/fwd.h"
 
@@ -32,8 +32,6 @@ namespace duve {
 
 class FocusMap {
  public:
-  FocusMap();
-
   // A new id with count 1, tab index 0, no tab stop.
   FocusId allocate();
   // One more count, unless the id is gone or its count is 0; with the entry's
@@ -54,20 +52,7 @@ class FocusMap {
   size_t live_count();
 
  private:
-  struct Slot {
-    std::atomic<uint64_t> count{0};
-    uint32_t version = 0;
-    uint32_t next_free = 0;
-    int64_t tab_index = 0;
-    bool tab_stop = false;
-  };
-  // Under at least the shared lock.
-  Slot* find(FocusId id);
-
-  std::shared_mutex mutex_;
-  std::deque<Slot> slots_;  // a deque: counters must not move
-  uint32_t free_head_ = 1;
-  uint32_t live_ = 0;
+  CountedSlots<FocusId, Entry> slots_;
   // Entries whose count reached 0 and that are not freed yet: the flush
   // looks at the table only when there are some.
   std::atomic<size_t> dropped_count_{0};

@@ -1,95 +1,60 @@
 #include "duve/app/entity_map.h"
 
-#include <limits>
-
 namespace duve {
 
-RefCounts::RefCounts() { slots_.emplace_back(); }  // the sentinel, version 0, never handed out
-
-RefCounts::Slot* RefCounts::find(EntityId id) {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-  Slot& slot = slots_[id.index];
-  return slot.version == id.version ? &slot : nullptr;
-}
-
 EntityId RefCounts::reserve() {
-  std::unique_lock lock(mutex_);
-  uint32_t index;
-  if (free_head_ < slots_.size()) {
-    index = free_head_;
-    Slot& slot = slots_[index];
-    free_head_ = slot.next_free;
-    slot.count.store(1);
-    slot.version |= 1;
-  } else {
-    if (slots_.size() >= std::numeric_limits<uint32_t>::max()) util::fatal("too many entities");
-    index = static_cast<uint32_t>(slots_.size());
-    Slot& slot = slots_.emplace_back();
-    slot.count.store(1);
-    slot.version = 1;
-    free_head_ = static_cast<uint32_t>(slots_.size());
-  }
-  ++live_;
-  return EntityId{index, slots_[index].version};
+  std::unique_lock lock(slots_.mutex());
+  return slots_.occupy("too many entities");
 }
 
 void RefCounts::increment(EntityId id) {
-  std::shared_lock lock(mutex_);
-  Slot* slot = find(id);
+  std::shared_lock lock(slots_.mutex());
+  auto* slot = slots_.find(id);
   if (!slot) util::fatal("detected over-release of a entity");
   if (slot->count.fetch_add(1) == 0) util::fatal("Detected over-release of a entity.");
 }
 
 void RefCounts::decrement(EntityId id) {
-  bool now_zero;
+  decltype(slots_)::Release release;
   {
-    std::shared_lock lock(mutex_);
-    Slot* slot = find(id);
-    if (!slot) util::fatal("detected over-release of a handle.");
-    uint64_t previous = slot->count.fetch_sub(1);
-    if (previous == 0) util::fatal("Detected over-release of a entity.");
-    now_zero = previous == 1;
+    std::shared_lock lock(slots_.mutex());
+    release = slots_.release(id);
   }
-  // A count at zero never rises again (upgrades refuse it), so the id can be
-  // filed after the shared lock is gone.
-  if (now_zero) {
+  using Release = decltype(release);
+  if (release == Release::UnknownId) util::fatal("detected over-release of a handle.");
+  if (release == Release::OverRelease) util::fatal("Detected over-release of a entity.");
+  // A count at zero never rises again, so the id can be filed after the
+  // shared lock is gone.
+  if (release == Release::Dropped) {
     std::lock_guard lock(dropped_mutex_);
     dropped_.push_back(id);
   }
 }
 
 bool RefCounts::try_increment(EntityId id) {
-  std::shared_lock lock(mutex_);
-  Slot* slot = find(id);
-  if (!slot) return false;
-  uint64_t current = slot->count.load();
-  while (current != 0) {
-    if (slot->count.compare_exchange_weak(current, current + 1)) return true;
-  }
-  return false;
+  std::shared_lock lock(slots_.mutex());
+  auto* slot = slots_.find(id);
+  return slot && slots_.try_increment(*slot);
 }
 
 std::vector<EntityId> RefCounts::take_dropped() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(slots_.mutex());
   std::vector<EntityId> dropped;
   {
     std::lock_guard guard(dropped_mutex_);
     dropped.swap(dropped_);
   }
   for (EntityId id : dropped) {
-    Slot* slot = find(id);
+    auto* slot = slots_.find(id);
     if (!slot) util::fatal("dropped entity has no slot");
-    slot->version += 1;  // even: vacant
-    slot->next_free = free_head_;
-    free_head_ = id.index;
-    --live_;
+    slots_.vacate(*slot, id);
   }
   return dropped;
 }
 
 size_t RefCounts::live_count() {
-  std::shared_lock lock(mutex_);
-  return live_;
+  std::shared_lock lock(slots_.mutex());
+  return slots_.live();
 }
 
 AnyEntity::AnyEntity(const AnyEntity& other) : id_(other.id_), counts_(other.counts_), type_(other.type_) {

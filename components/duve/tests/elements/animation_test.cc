@@ -48,7 +48,9 @@ TEST(StepAnimation, ProgressOnceRepeatedAndInSequence) {
     EXPECT_FLOAT_EQ(step.eased, c.eased);
     EXPECT_EQ(step.done, c.done);
     EXPECT_EQ(step.next.index, c.next_index);
-    if (c.next_index != c.index) EXPECT_EQ(step.next.start, t0 + c.elapsed);
+    if (c.next_index != c.index) {
+      EXPECT_EQ(step.next.start, t0 + c.elapsed);
+    }
   }
   // A clock reading before the start counts as no time at all.
   AnimationStep early = step_animation(AnimationState{t0 + 1s, 0}, std::vector{Animation(1s)}, t0);

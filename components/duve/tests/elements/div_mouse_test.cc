@@ -86,7 +86,9 @@ TEST(DivMouse, DragStartsOnlyPastTheThreshold) {
     f.up(c.x, c.y);
     // A drag takes the press: no click.
     EXPECT_EQ(clicks->count, c.drags ? 0 : 1);
-    if (c.drags) EXPECT_EQ(*offset, (Point<Pixels>{px(c.x), px(c.y)}));
+    if (c.drags) {
+      EXPECT_EQ(*offset, (Point<Pixels>{px(c.x), px(c.y)}));
+    }
   }
 }
 

@@ -67,7 +67,9 @@ TEST(DivPaint, ShadowBackgroundContentBorderInOrderUnderTheOverflowMaskAndOpacit
     EXPECT_EQ(it->border_widths.left, s(2));
     EXPECT_EQ(it->background.solid.a, 0.0f);
     EXPECT_GT(it->order, background.order);
-    if (strip.size.height == s(10)) EXPECT_GT(it->order, content[0].order);
+    if (strip.size.height == s(10)) {
+      EXPECT_GT(it->order, content[0].order);
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST(TextElement, TruncatesAtTheEndOrTheStartWithTheMarker) {
     ASSERT_FALSE(requests.empty());
     std::string shaped = requests.back().text;
     EXPECT_TRUE(shaped.ends_with(c.expected_end)) << shaped;
-    if (c.overflow.kind == TextOverflow::Kind::TruncateStart) EXPECT_TRUE(shaped.starts_with("…")) << shaped;
+    if (c.overflow.kind == TextOverflow::Kind::TruncateStart) {
+      EXPECT_TRUE(shaped.starts_with("…")) << shaped;
+    }
   }
 }
 

@@ -17,7 +17,6 @@
 //   WeakEntity<Counter> weak = counter.downgrade();
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "duve/borrow.h"
+#include "duve/counted_slots.h"
 #include "duve/entity_id.h"
 #include "duve/type_id.h"
 #include "util/fatal.h"
@@ -39,8 +39,6 @@ namespace duve {
 // and every handle (weakly).
 class RefCounts {
  public:
-  RefCounts();
-
   EntityId reserve();
   void increment(EntityId id);  // a clone
   void decrement(EntityId id);  // a drop
@@ -50,18 +48,8 @@ class RefCounts {
   size_t live_count();
 
  private:
-  struct Slot {
-    std::atomic<uint64_t> count{0};
-    uint32_t version = 0;
-    uint32_t next_free = 0;
-  };
-  // Under at least the shared lock.
-  Slot* find(EntityId id);
-
-  std::shared_mutex mutex_;
-  std::deque<Slot> slots_;  // a deque: counters must not move
-  uint32_t free_head_ = 1;
-  uint32_t live_ = 0;
+  struct NoExtra {};
+  CountedSlots<EntityId, NoExtra> slots_;
   std::mutex dropped_mutex_;
   std::vector<EntityId> dropped_;
 };
