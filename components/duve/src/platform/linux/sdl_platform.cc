@@ -8,11 +8,13 @@
 
 #include "duve/platform/linux/text_system.h"
 #include "duve/style.h"
+#include "platform/linux/display_scale.h"
 #include "platform/linux/png_writer.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/window_callback.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_resources.h"
 #include "platform/linux/xkb_keyboard.h"
 #include "platform/linux/xkb_rule_names.h"
 #include "util/log.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr int kSettledTicks = 3;
 // A screenshot is taken of whatever was drawn last by then.
 constexpr auto kCaptureTimeout = std::chrono::seconds(10);
+
+bool on_driver(std::string_view name) {
+  return SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == name;
+}
 
 bool on_x11() { return SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11"; }
 
@@ -110,6 +116,7 @@ util::Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return util::fail("SDL has no user events left");
   platform->start_wake_watcher();
+  platform->start_following_scale(platform);
   return platform;
 }
 
@@ -137,6 +144,7 @@ SdlPlatform::SdlPlatform()
 }
 
 SdlPlatform::~SdlPlatform() {
+  resource_watcher_.reset();
   stop_wake_watcher();
   for (auto& [style, cursor] : cursors_) SDL_FreeCursor(cursor);
   if (icon_) SDL_FreeSurface(icon_);
@@ -257,6 +265,14 @@ std::shared_ptr<SdlWindowState> SdlPlatform::find_state(uint32_t sdl_window_id) 
   return state && state->window ? state : nullptr;
 }
 
+std::vector<std::shared_ptr<SdlWindowState>> SdlPlatform::open_window_states() {
+  std::vector<std::shared_ptr<SdlWindowState>> states;
+  for (auto& [id, weak] : windows_) {
+    if (auto state = weak.lock(); state && state->window) states.push_back(std::move(state));
+  }
+  return states;
+}
+
 SdlWindow* SdlPlatform::window_by_sdl_id(uint32_t id) {
   auto state = find_state(id);
   return state ? state->owner : nullptr;
@@ -323,8 +339,9 @@ void SdlPlatform::handle_event(const SDL_Event& event) {
 void SdlPlatform::place_candidate_window(SdlWindowState& state) {
   std::optional<Bounds<Pixels>> bounds = state.input_method.candidate_bounds();
   if (!bounds) return;
-  SDL_Rect rect{static_cast<int>(bounds->origin.x.value), static_cast<int>(bounds->origin.y.value),
-                static_cast<int>(bounds->size.width.value), static_cast<int>(bounds->size.height.value)};
+  auto units = [](Pixels value) { return static_cast<int>(std::lround(value.value * content_scale())); };
+  SDL_Rect rect{units(bounds->origin.x), units(bounds->origin.y), units(bounds->size.width),
+                units(bounds->size.height)};
   SDL_SetTextInputRect(&rect);
 }
 
@@ -368,17 +385,7 @@ void SdlPlatform::handle_input(const std::shared_ptr<SdlWindowState>& state, con
 }
 
 void SdlPlatform::handle_window_event(const std::shared_ptr<SdlWindowState>& state, const SDL_WindowEvent& event) {
-  auto refresh_size = [&] {
-    auto [size, scale] = window_size_and_scale(state->window);
-    auto report = std::make_pair(size, scale);
-    if (state->last_reported_resize == report) return;
-    {
-      std::lock_guard lock(state->mutex);
-      if (!state->resize) return;
-    }
-    state->last_reported_resize = report;
-    call_out(state->mutex, state->resize, size, scale);
-  };
+  auto refresh_size = [&] { report_size(state); };
   auto start_clock = [&] {
     int index = SDL_GetWindowDisplayIndex(state->window);
     if (auto display = SdlDisplay::find_by_id(index < 0 ? 0 : static_cast<DisplayId>(index))) {
@@ -456,6 +463,71 @@ void SdlPlatform::handle_window_event(const std::shared_ptr<SdlWindowState>& sta
     }
     default:
       return;
+  }
+}
+
+void SdlPlatform::report_size(const std::shared_ptr<SdlWindowState>& state) {
+  auto [size, scale] = window_size_and_scale(state->window);
+  auto report = std::make_pair(size, scale);
+  if (state->last_reported_resize == report) return;
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->resize) return;
+  }
+  state->last_reported_resize = report;
+  call_out(state->mutex, state->resize, size, scale);
+}
+
+// ---- the desktop's scale
+
+void SdlPlatform::start_following_scale(std::weak_ptr<SdlPlatform> self) {
+  // Wayland scales windows itself: SDL's drawable-to-window ratio stands.
+  if (on_driver("wayland")) {
+    set_content_scale(1.0f);
+    return;
+  }
+  ScaleSources sources = scale_sources_from_environment();
+  if (on_x11()) {
+    std::weak_ptr<SdlPlatform> weak = std::move(self);
+    scheduler::ForegroundExecutor main = foreground_;
+    auto changed = [weak, main](std::optional<std::string> resources) mutable {
+      auto apply = [weak, resources = std::move(resources)] {
+        auto platform = weak.lock();
+        if (!platform) return;
+        ScaleSources sources = scale_sources_from_environment();
+        sources.resources = resources;
+        platform->apply_content_scale(choose_content_scale(sources));
+      };
+      main.spawn(std::move(apply)).detach();
+    };
+    auto watcher = X11ResourceWatcher::connect("", std::move(changed));
+    if (watcher) {
+      resource_watcher_ = std::move(*watcher);
+      sources.resources = resource_watcher_->initial();
+    } else {
+      QZ_WARN("not following the desktop's scale: {}", watcher.error().to_string());
+    }
+  }
+  set_content_scale(choose_content_scale(sources));
+  QZ_DEBUG("content scale {}", content_scale());
+}
+
+void SdlPlatform::apply_content_scale(float scale) {
+  float old = content_scale();
+  if (scale == old) return;
+  QZ_INFO("the desktop's scale changed from {} to {}", old, scale);
+  set_content_scale(scale);
+  for (auto& state : open_window_states()) {
+    uint32_t flags = SDL_GetWindowFlags(state->window);
+    if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(state->window, &w, &h);
+      SDL_SetWindowSize(state->window, std::max(1, static_cast<int>(std::lround(w * scale / old))),
+                        std::max(1, static_cast<int>(std::lround(h * scale / old))));
+    }
+    // Glyphs are rasterised again at the new scale.
+    report_size(state);
+    call_out(state->mutex, state->request_frame, RequestFrameOptions{.force_render = true});
   }
 }
 

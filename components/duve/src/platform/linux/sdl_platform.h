@@ -40,6 +40,7 @@
 namespace duve::linux_platform {
 
 class X11Clipboard;
+class X11ResourceWatcher;
 class XkbKeyboard;
 
 class SdlPlatform final : public Platform {
@@ -64,6 +65,11 @@ class SdlPlatform final : public Platform {
   void capture_first_settled_frame(std::filesystem::path path);
   // Whether the capture was written; its error otherwise.
   const std::optional<util::Result<void>>& capture_result() const { return capture_result_; }
+
+  // ---- the desktop's settings, as their watchers report them
+  // A new content scale: every window keeps its logical size, reports the
+  // new scale through its resize callback and draws again.
+  void apply_content_scale(float scale);
 
   // The window with this SDL window id, while it is open.
   SdlWindow* window_by_sdl_id(uint32_t id);
@@ -142,7 +148,15 @@ class SdlPlatform final : public Platform {
   void check_capture();
   std::optional<scheduler::Instant> next_frame_tick();
   std::shared_ptr<SdlWindowState> find_state(uint32_t sdl_window_id);
+  // The states of the open windows, taken before calling out (a callback
+  // may open or close windows).
+  std::vector<std::shared_ptr<SdlWindowState>> open_window_states();
   void reload_keyboard();
+  // Runs the resize callback when the content size or scale changed.
+  void report_size(const std::shared_ptr<SdlWindowState>& state);
+  // Follows the desktop's scale: from the environment, and on X11 from the
+  // resource database (watched for changes).
+  void start_following_scale(std::weak_ptr<SdlPlatform> self);
   void apply_icon_and_badge(SDL_Window* window);
 
   std::shared_ptr<scheduler::LinuxDispatcher> dispatcher_;
@@ -155,6 +169,7 @@ class SdlPlatform final : public Platform {
   SdlInputTranslator translator_;
   MenuModel menus_;
   std::unique_ptr<X11Clipboard> x11_clipboard_;
+  std::unique_ptr<X11ResourceWatcher> resource_watcher_;
   MemoryClipboard memory_clipboard_;
   std::shared_ptr<Keychain> keychain_;
   CallbackSlot<void()> quit_callback_;
