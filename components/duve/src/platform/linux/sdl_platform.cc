@@ -10,6 +10,7 @@
 #include "duve/style.h"
 #include "platform/linux/display_scale.h"
 #include "platform/linux/png_writer.h"
+#include "platform/linux/portal_appearance.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/window_callback.h"
@@ -117,6 +118,7 @@ util::Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return util::fail("SDL has no user events left");
   platform->start_wake_watcher();
   platform->start_following_scale(platform);
+  platform->start_following_appearance(platform);
   return platform;
 }
 
@@ -144,6 +146,7 @@ SdlPlatform::SdlPlatform()
 }
 
 SdlPlatform::~SdlPlatform() {
+  appearance_watcher_.reset();
   resource_watcher_.reset();
   stop_wake_watcher();
   for (auto& [style, cursor] : cursors_) SDL_FreeCursor(cursor);
@@ -531,6 +534,34 @@ void SdlPlatform::apply_content_scale(float scale) {
   }
 }
 
+// ---- the desktop's light or dark preference
+
+void SdlPlatform::start_following_appearance(std::weak_ptr<SdlPlatform> self) {
+  scheduler::ForegroundExecutor main = foreground_;
+  auto changed = [weak = std::move(self), main](WindowAppearance appearance) mutable {
+    auto apply = [weak, appearance] {
+      if (auto platform = weak.lock()) platform->apply_appearance(appearance);
+    };
+    main.spawn(std::move(apply)).detach();
+  };
+  auto watcher = PortalAppearanceWatcher::connect(std::move(changed));
+  if (!watcher) {
+    QZ_DEBUG("no desktop portal for the colour scheme, staying light: {}", watcher.error().to_string());
+    return;
+  }
+  appearance_watcher_ = std::move(*watcher);
+  appearance_ = appearance_watcher_->initial();
+}
+
+void SdlPlatform::apply_appearance(WindowAppearance appearance) {
+  if (appearance == appearance_) return;
+  appearance_ = appearance;
+  for (auto& state : open_window_states()) {
+    state->appearance = appearance;
+    call_out(state->mutex, state->appearance_changed);
+  }
+}
+
 // ---- frames captured as screenshots
 
 void SdlPlatform::capture_first_settled_frame(std::filesystem::path path) {
@@ -582,6 +613,7 @@ util::Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(AnyWindow
   auto window = QZ_TRY(SdlWindow::create(handle, params, display, foreground_, pool_));
   uint32_t id = window->state()->window_id;
   windows_[id] = window->state();
+  window->state()->appearance = appearance_;
   window->set_capture_frames(capture_path_.has_value());
   apply_icon_and_badge(window->state()->window);
   return std::unique_ptr<PlatformWindow>(std::move(window));

@@ -41,6 +41,7 @@ namespace duve::linux_platform {
 
 class X11Clipboard;
 class X11ResourceWatcher;
+class PortalAppearanceWatcher;
 class XkbKeyboard;
 
 class SdlPlatform final : public Platform {
@@ -70,6 +71,8 @@ class SdlPlatform final : public Platform {
   // A new content scale: every window keeps its logical size, reports the
   // new scale through its resize callback and draws again.
   void apply_content_scale(float scale);
+  // A new light or dark preference: every window's appearance callback runs.
+  void apply_appearance(WindowAppearance appearance);
 
   // The window with this SDL window id, while it is open.
   SdlWindow* window_by_sdl_id(uint32_t id);
@@ -157,6 +160,9 @@ class SdlPlatform final : public Platform {
   // Follows the desktop's scale: from the environment, and on X11 from the
   // resource database (watched for changes).
   void start_following_scale(std::weak_ptr<SdlPlatform> self);
+  // Follows the desktop's light or dark preference through the portal.
+  void start_following_appearance(std::weak_ptr<SdlPlatform> self);
+
   void apply_icon_and_badge(SDL_Window* window);
 
   std::shared_ptr<scheduler::LinuxDispatcher> dispatcher_;
@@ -170,6 +176,8 @@ class SdlPlatform final : public Platform {
   MenuModel menus_;
   std::unique_ptr<X11Clipboard> x11_clipboard_;
   std::unique_ptr<X11ResourceWatcher> resource_watcher_;
+  std::unique_ptr<PortalAppearanceWatcher> appearance_watcher_;
+  WindowAppearance appearance_ = WindowAppearance::Light;
   MemoryClipboard memory_clipboard_;
   std::shared_ptr<Keychain> keychain_;
   CallbackSlot<void()> quit_callback_;

@@ -1,4 +1,4 @@
-// The desktop's scale as the windows of the SDL platform
+// The desktop's scale and colour scheme as the windows of the SDL platform
 // see them, on SDL's offscreen video driver (which does not scale, like X11).
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@ class SdlWindowSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // No portal: the windows start light.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qz-test-bus", 1);
     ::unsetenv("GDK_SCALE");
   }
   void TearDown() override {
@@ -113,6 +115,21 @@ TEST_F(SdlWindowSettingsTest, ScaleChangeKeepsLogicalSizeAndReportsTheNewScale) 
   EXPECT_EQ(resizes.size(), seen);
   EXPECT_EQ(forced_frames, 1);
   platform->apply_content_scale(1.0f);
+}
+
+TEST_F(SdlWindowSettingsTest, AppearanceChangeReachesEveryWindowOnce) {
+  if (!start()) GTEST_SKIP() << "no SDL video driver";
+  SdlWindow& w = open();
+  EXPECT_EQ(w.appearance(), WindowAppearance::Light);
+  int changes = 0;
+  w.on_appearance_changed([&] {
+    ++changes;
+    EXPECT_EQ(w.appearance(), WindowAppearance::Dark);
+  });
+  platform->apply_appearance(WindowAppearance::Dark);
+  platform->apply_appearance(WindowAppearance::Dark);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(w.appearance(), WindowAppearance::Dark);
 }
 
 }  // namespace
