@@ -208,6 +208,8 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
   if (on_launch) on_launch();
   while (!quitting_) pump();
   quit_callback_.call();
+  // What was copied outlives the program where a clipboard manager runs.
+  if (x11_clipboard_) (void)x11_clipboard_->hand_over_to_manager();
 }
 
 void SdlPlatform::pump(std::optional<scheduler::Duration> max_wait) {

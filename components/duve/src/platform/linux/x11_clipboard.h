@@ -44,6 +44,9 @@ class X11Clipboard {
   std::optional<ClipboardItem> read();
   bool has_text();
   bool has_image();
+  // Before the program quits: lets the desktop's clipboard manager keep
+  // what the program copied (X11 loses it with its owner otherwise).
+  ClipboardHandOver hand_over_to_manager();
 
  private:
   explicit X11Clipboard(std::unique_ptr<X11Selection> selection);
