@@ -18,6 +18,7 @@
 #include "platform/linux/x11_resources.h"
 #include "platform/linux/xkb_keyboard.h"
 #include "platform/linux/xkb_rule_names.h"
+#include "scheduler/channel.h"
 #include "util/log.h"
 #include "util/result_ext.h"
 
@@ -493,18 +494,19 @@ void SdlPlatform::start_following_scale(std::weak_ptr<SdlPlatform> self) {
   }
   ScaleSources sources = scale_sources_from_environment();
   if (on_x11()) {
-    std::weak_ptr<SdlPlatform> weak = std::move(self);
-    scheduler::ForegroundExecutor main = foreground_;
-    auto changed = [weak, main](std::optional<std::string> resources) mutable {
-      auto apply = [weak, resources = std::move(resources)] {
-        auto platform = weak.lock();
-        if (!platform) return;
-        ScaleSources sources = scale_sources_from_environment();
-        sources.resources = resources;
-        platform->apply_content_scale(choose_content_scale(sources));
-      };
-      main.spawn(std::move(apply)).detach();
+    // The watcher's thread reports; a main-thread task applies.
+    auto [sender, receiver] = scheduler::unbounded<float>();
+    auto changed = [sender = std::move(sender)](std::optional<std::string> resources) mutable {
+      ScaleSources sources = scale_sources_from_environment();
+      sources.resources = std::move(resources);
+      sender.send_now(choose_content_scale(sources));
     };
+    auto follow = [self, receiver = std::move(receiver)]() mutable -> scheduler::Task<void> {
+      while (std::optional<float> scale = co_await receiver.recv()) {
+        if (auto platform = self.lock()) platform->apply_content_scale(*scale);
+      }
+    };
+    scale_follower_ = foreground_.spawn(std::move(follow));
     auto watcher = X11ResourceWatcher::connect("", std::move(changed));
     if (watcher) {
       resource_watcher_ = std::move(*watcher);
@@ -539,13 +541,15 @@ void SdlPlatform::apply_content_scale(float scale) {
 // ---- the desktop's light or dark preference
 
 void SdlPlatform::start_following_appearance(std::weak_ptr<SdlPlatform> self) {
-  scheduler::ForegroundExecutor main = foreground_;
-  auto changed = [weak = std::move(self), main](WindowAppearance appearance) mutable {
-    auto apply = [weak, appearance] {
-      if (auto platform = weak.lock()) platform->apply_appearance(appearance);
-    };
-    main.spawn(std::move(apply)).detach();
+  // The watcher's thread reports; a main-thread task applies.
+  auto [sender, receiver] = scheduler::unbounded<WindowAppearance>();
+  auto changed = [sender = std::move(sender)](WindowAppearance appearance) mutable { sender.send_now(appearance); };
+  auto follow = [self, receiver = std::move(receiver)]() mutable -> scheduler::Task<void> {
+    while (std::optional<WindowAppearance> appearance = co_await receiver.recv()) {
+      if (auto platform = self.lock()) platform->apply_appearance(*appearance);
+    }
   };
+  appearance_follower_ = foreground_.spawn(std::move(follow));
   auto watcher = PortalAppearanceWatcher::connect(std::move(changed));
   if (!watcher) {
     QZ_DEBUG("no desktop portal for the colour scheme, staying light: {}", watcher.error().to_string());

@@ -36,6 +36,7 @@
 #include "platform/linux/sdl_window.h"
 #include "platform/linux/system_services.h"
 #include "scheduler/linux_dispatcher.h"
+#include "scheduler/task.h"
 
 namespace duve::linux_platform {
 
@@ -176,7 +177,9 @@ class SdlPlatform final : public Platform {
   MenuModel menus_;
   std::unique_ptr<X11Clipboard> x11_clipboard_;
   std::unique_ptr<X11ResourceWatcher> resource_watcher_;
+  scheduler::Task<void> scale_follower_;
   std::unique_ptr<PortalAppearanceWatcher> appearance_watcher_;
+  scheduler::Task<void> appearance_follower_;
   WindowAppearance appearance_ = WindowAppearance::Light;
   MemoryClipboard memory_clipboard_;
   std::shared_ptr<Keychain> keychain_;

@@ -2,6 +2,8 @@
 
 #include "platform/linux/portal_appearance.h"
 
+#include "platform/linux/sdl_platform.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -184,6 +186,32 @@ TEST_F(PortalAppearanceBusTest, ReadsTheSchemeThenFollowsItsChanges) {
   std::unique_lock lock(mutex);
   ASSERT_TRUE(arrived.wait_for(lock, 5s, [&] { return seen.size() >= 2; }));
   EXPECT_EQ(seen, (std::vector<WindowAppearance>{WindowAppearance::Light, WindowAppearance::Dark}));
+}
+
+// Through the platform: its windows start with the portal's scheme and hear
+// of every change on the main thread.
+TEST_F(PortalAppearanceBusTest, PlatformWindowsFollowThePortal) {
+  serve();
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto created = SdlPlatform::create();
+  if (!created) GTEST_SKIP() << created.error().to_string();
+  std::shared_ptr<SdlPlatform> platform = std::move(*created);
+  WindowParams params;
+  params.bounds = {{px(0), px(0)}, {px(64), px(64)}};
+  auto opened = platform->open_window(AnyWindowHandle{WindowId{1, 0}, TypeId::of<int>()}, params);
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  std::unique_ptr<PlatformWindow> window = std::move(*opened);
+  EXPECT_EQ(window->appearance(), WindowAppearance::Dark);
+  std::vector<WindowAppearance> seen;
+  window->on_appearance_changed([&] { seen.push_back(window->appearance()); });
+
+  change("color-scheme", 0);
+  auto deadline = scheduler::monotonic_now() + 5s;
+  while (seen.empty() && scheduler::monotonic_now() < deadline) platform->pump(5ms);
+  EXPECT_EQ(seen, std::vector<WindowAppearance>{WindowAppearance::Light});
+  window.reset();
+  platform.reset();
+  ::unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(PortalAppearanceBusTest, OlderPortalIsReadThroughRead) {
