@@ -13,6 +13,11 @@
 // visible windows. Every platform and window callback runs on the main
 // thread by the calling-out rules, never under a lock.
 //
+// The desktop's settings are followed while it runs: its scale (X11's
+// resource database; see display_scale.h) and its light or dark preference
+// (the desktop portal), each watched on a thread of its own and applied on
+// the main thread.
+//
 // One per process, created and used on the main thread.
 
 #include <SDL2/SDL.h>
