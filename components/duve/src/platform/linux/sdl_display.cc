@@ -2,15 +2,16 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/linux/display_scale.h"
 #include "platform/linux/frame_clock.h"
 
 namespace duve::linux_platform {
 namespace {
 
-Bounds<Pixels> to_bounds(const SDL_Rect& r) {
-  return Bounds<Pixels>{{px(static_cast<float>(r.x)), px(static_cast<float>(r.y))},
-                        {px(static_cast<float>(r.w)), px(static_cast<float>(r.h))}};
-}
+// SDL's coordinates in logical pixels.
+Pixels pixels(int value) { return px(static_cast<float>(value) / content_scale()); }
+
+Bounds<Pixels> to_bounds(const SDL_Rect& r) { return Bounds<Pixels>{{pixels(r.x), pixels(r.y)}, {pixels(r.w), pixels(r.h)}}; }
 
 }  // namespace
 
@@ -31,7 +32,7 @@ std::shared_ptr<SdlDisplay> SdlDisplay::find_by_id(DisplayId id) {
 Point<Pixels> SdlDisplay::origin() const {
   SDL_Rect r{};
   if (SDL_GetDisplayBounds(static_cast<int>(id_), &r) != 0) return {};
-  return {px(static_cast<float>(r.x)), px(static_cast<float>(r.y))};
+  return {pixels(r.x), pixels(r.y)};
 }
 
 Bounds<Pixels> SdlDisplay::bounds() const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/display_scale.h"
+
 namespace duve::linux_platform {
 namespace {
 
@@ -159,6 +161,12 @@ std::string sdl_key_name(SDL_Keycode key) {
   return name;
 }
 
+// A position in SDL window coordinates, in logical pixels.
+Point<Pixels> logical_point(int x, int y) {
+  float scale = content_scale();
+  return {px(static_cast<float>(x) / scale), px(static_cast<float>(y) / scale)};
+}
+
 }  // namespace
 
 std::optional<xkb_keycode_t> x11_keycode(SDL_Scancode scancode) {
@@ -236,14 +244,14 @@ std::optional<PlatformInput> SdlInputTranslator::translate(const SDL_Event& even
   switch (event.type) {
     case SDL_MOUSEMOTION: {
       if (event.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
-      mouse_position_ = {px(static_cast<float>(event.motion.x)), px(static_cast<float>(event.motion.y))};
+      mouse_position_ = logical_point(event.motion.x, event.motion.y);
       return MouseMoveEvent{mouse_position_, pressed_button_from_sdl(event.motion.state), mods()};
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       auto button = mouse_button_from_sdl(event.button.button);
       if (!button || event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
-      mouse_position_ = {px(static_cast<float>(event.button.x)), px(static_cast<float>(event.button.y))};
+      mouse_position_ = logical_point(event.button.x, event.button.y);
       size_t clicks = std::max<size_t>(1, event.button.clicks);
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         return MouseDownEvent{*button, mouse_position_, mods(), clicks, false};

@@ -8,13 +8,17 @@
 
 #include "duve/platform/linux/text_system.h"
 #include "duve/style.h"
+#include "platform/linux/display_scale.h"
 #include "platform/linux/png_writer.h"
+#include "platform/linux/portal_appearance.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/secret_service_keychain.h"
 #include "platform/linux/window_callback.h"
 #include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_resources.h"
 #include "platform/linux/xkb_keyboard.h"
 #include "platform/linux/xkb_rule_names.h"
+#include "scheduler/channel.h"
 #include "util/log.h"
 #include "util/result_ext.h"
 
@@ -25,6 +29,10 @@ namespace {
 constexpr int kSettledTicks = 3;
 // A screenshot is taken of whatever was drawn last by then.
 constexpr auto kCaptureTimeout = std::chrono::seconds(10);
+
+bool on_driver(std::string_view name) {
+  return SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == name;
+}
 
 bool on_x11() { return SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11"; }
 
@@ -110,6 +118,8 @@ util::Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
   platform->wake_event_ = SDL_RegisterEvents(1);
   if (platform->wake_event_ == static_cast<uint32_t>(-1)) return util::fail("SDL has no user events left");
   platform->start_wake_watcher();
+  platform->start_following_scale(platform);
+  platform->start_following_appearance(platform);
   return platform;
 }
 
@@ -137,6 +147,8 @@ SdlPlatform::SdlPlatform()
 }
 
 SdlPlatform::~SdlPlatform() {
+  appearance_watcher_.reset();
+  resource_watcher_.reset();
   stop_wake_watcher();
   for (auto& [style, cursor] : cursors_) SDL_FreeCursor(cursor);
   if (icon_) SDL_FreeSurface(icon_);
@@ -197,6 +209,8 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
   if (on_launch) on_launch();
   while (!quitting_) pump();
   quit_callback_.call();
+  // What was copied outlives the program where a clipboard manager runs.
+  if (x11_clipboard_) (void)x11_clipboard_->hand_over_to_manager();
 }
 
 void SdlPlatform::pump(std::optional<scheduler::Duration> max_wait) {
@@ -255,6 +269,14 @@ std::shared_ptr<SdlWindowState> SdlPlatform::find_state(uint32_t sdl_window_id) 
   if (it == windows_.end()) return nullptr;
   auto state = it->second.lock();
   return state && state->window ? state : nullptr;
+}
+
+std::vector<std::shared_ptr<SdlWindowState>> SdlPlatform::open_window_states() {
+  std::vector<std::shared_ptr<SdlWindowState>> states;
+  for (auto& [id, weak] : windows_) {
+    if (auto state = weak.lock(); state && state->window) states.push_back(std::move(state));
+  }
+  return states;
 }
 
 SdlWindow* SdlPlatform::window_by_sdl_id(uint32_t id) {
@@ -323,8 +345,9 @@ void SdlPlatform::handle_event(const SDL_Event& event) {
 void SdlPlatform::place_candidate_window(SdlWindowState& state) {
   std::optional<Bounds<Pixels>> bounds = state.input_method.candidate_bounds();
   if (!bounds) return;
-  SDL_Rect rect{static_cast<int>(bounds->origin.x.value), static_cast<int>(bounds->origin.y.value),
-                static_cast<int>(bounds->size.width.value), static_cast<int>(bounds->size.height.value)};
+  auto units = [](Pixels value) { return static_cast<int>(std::lround(value.value * content_scale())); };
+  SDL_Rect rect{units(bounds->origin.x), units(bounds->origin.y), units(bounds->size.width),
+                units(bounds->size.height)};
   SDL_SetTextInputRect(&rect);
 }
 
@@ -368,17 +391,7 @@ void SdlPlatform::handle_input(const std::shared_ptr<SdlWindowState>& state, con
 }
 
 void SdlPlatform::handle_window_event(const std::shared_ptr<SdlWindowState>& state, const SDL_WindowEvent& event) {
-  auto refresh_size = [&] {
-    auto [size, scale] = window_size_and_scale(state->window);
-    auto report = std::make_pair(size, scale);
-    if (state->last_reported_resize == report) return;
-    {
-      std::lock_guard lock(state->mutex);
-      if (!state->resize) return;
-    }
-    state->last_reported_resize = report;
-    call_out(state->mutex, state->resize, size, scale);
-  };
+  auto refresh_size = [&] { report_size(state); };
   auto start_clock = [&] {
     int index = SDL_GetWindowDisplayIndex(state->window);
     if (auto display = SdlDisplay::find_by_id(index < 0 ? 0 : static_cast<DisplayId>(index))) {
@@ -459,6 +472,102 @@ void SdlPlatform::handle_window_event(const std::shared_ptr<SdlWindowState>& sta
   }
 }
 
+void SdlPlatform::report_size(const std::shared_ptr<SdlWindowState>& state) {
+  auto [size, scale] = window_size_and_scale(state->window);
+  auto report = std::make_pair(size, scale);
+  if (state->last_reported_resize == report) return;
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->resize) return;
+  }
+  state->last_reported_resize = report;
+  call_out(state->mutex, state->resize, size, scale);
+}
+
+// ---- the desktop's scale
+
+void SdlPlatform::start_following_scale(std::weak_ptr<SdlPlatform> self) {
+  // Wayland scales windows itself: SDL's drawable-to-window ratio stands.
+  if (on_driver("wayland")) {
+    set_content_scale(1.0f);
+    return;
+  }
+  ScaleSources sources = scale_sources_from_environment();
+  if (on_x11()) {
+    // The watcher's thread reports; a main-thread task applies.
+    auto [sender, receiver] = scheduler::unbounded<float>();
+    auto changed = [sender = std::move(sender)](std::optional<std::string> resources) mutable {
+      ScaleSources sources = scale_sources_from_environment();
+      sources.resources = std::move(resources);
+      sender.send_now(choose_content_scale(sources));
+    };
+    auto follow = [self, receiver = std::move(receiver)]() mutable -> scheduler::Task<void> {
+      while (std::optional<float> scale = co_await receiver.recv()) {
+        if (auto platform = self.lock()) platform->apply_content_scale(*scale);
+      }
+    };
+    scale_follower_ = foreground_.spawn(std::move(follow));
+    auto watcher = X11ResourceWatcher::connect("", std::move(changed));
+    if (watcher) {
+      resource_watcher_ = std::move(*watcher);
+      sources.resources = resource_watcher_->initial();
+    } else {
+      QZ_WARN("not following the desktop's scale: {}", watcher.error().to_string());
+    }
+  }
+  set_content_scale(choose_content_scale(sources));
+  QZ_DEBUG("content scale {}", content_scale());
+}
+
+void SdlPlatform::apply_content_scale(float scale) {
+  float old = content_scale();
+  if (scale == old) return;
+  QZ_INFO("the desktop's scale changed from {} to {}", old, scale);
+  set_content_scale(scale);
+  for (auto& state : open_window_states()) {
+    uint32_t flags = SDL_GetWindowFlags(state->window);
+    if (!(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(state->window, &w, &h);
+      SDL_SetWindowSize(state->window, std::max(1, static_cast<int>(std::lround(w * scale / old))),
+                        std::max(1, static_cast<int>(std::lround(h * scale / old))));
+    }
+    // Glyphs are rasterised again at the new scale.
+    report_size(state);
+    call_out(state->mutex, state->request_frame, RequestFrameOptions{.force_render = true});
+  }
+}
+
+// ---- the desktop's light or dark preference
+
+void SdlPlatform::start_following_appearance(std::weak_ptr<SdlPlatform> self) {
+  // The watcher's thread reports; a main-thread task applies.
+  auto [sender, receiver] = scheduler::unbounded<WindowAppearance>();
+  auto changed = [sender = std::move(sender)](WindowAppearance appearance) mutable { sender.send_now(appearance); };
+  auto follow = [self, receiver = std::move(receiver)]() mutable -> scheduler::Task<void> {
+    while (std::optional<WindowAppearance> appearance = co_await receiver.recv()) {
+      if (auto platform = self.lock()) platform->apply_appearance(*appearance);
+    }
+  };
+  appearance_follower_ = foreground_.spawn(std::move(follow));
+  auto watcher = PortalAppearanceWatcher::connect(std::move(changed));
+  if (!watcher) {
+    QZ_DEBUG("no desktop portal for the colour scheme, staying light: {}", watcher.error().to_string());
+    return;
+  }
+  appearance_watcher_ = std::move(*watcher);
+  appearance_ = appearance_watcher_->initial();
+}
+
+void SdlPlatform::apply_appearance(WindowAppearance appearance) {
+  if (appearance == appearance_) return;
+  appearance_ = appearance;
+  for (auto& state : open_window_states()) {
+    state->appearance = appearance;
+    call_out(state->mutex, state->appearance_changed);
+  }
+}
+
 // ---- frames captured as screenshots
 
 void SdlPlatform::capture_first_settled_frame(std::filesystem::path path) {
@@ -510,6 +619,7 @@ util::Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(AnyWindow
   auto window = QZ_TRY(SdlWindow::create(handle, params, display, foreground_, pool_));
   uint32_t id = window->state()->window_id;
   windows_[id] = window->state();
+  window->state()->appearance = appearance_;
   window->set_capture_frames(capture_path_.has_value());
   apply_icon_and_badge(window->state()->window);
   return std::unique_ptr<PlatformWindow>(std::move(window));

@@ -13,6 +13,11 @@
 // visible windows. Every platform and window callback runs on the main
 // thread by the calling-out rules, never under a lock.
 //
+// The desktop's settings are followed while it runs: its scale (X11's
+// resource database; see display_scale.h) and its light or dark preference
+// (the desktop portal), each watched on a thread of its own and applied on
+// the main thread.
+//
 // One per process, created and used on the main thread.
 
 #include <SDL2/SDL.h>
@@ -36,10 +41,13 @@
 #include "platform/linux/sdl_window.h"
 #include "platform/linux/system_services.h"
 #include "scheduler/linux_dispatcher.h"
+#include "scheduler/task.h"
 
 namespace duve::linux_platform {
 
 class X11Clipboard;
+class X11ResourceWatcher;
+class PortalAppearanceWatcher;
 class XkbKeyboard;
 
 class SdlPlatform final : public Platform {
@@ -64,6 +72,13 @@ class SdlPlatform final : public Platform {
   void capture_first_settled_frame(std::filesystem::path path);
   // Whether the capture was written; its error otherwise.
   const std::optional<util::Result<void>>& capture_result() const { return capture_result_; }
+
+  // ---- the desktop's settings, as their watchers report them
+  // A new content scale: every window keeps its logical size, reports the
+  // new scale through its resize callback and draws again.
+  void apply_content_scale(float scale);
+  // A new light or dark preference: every window's appearance callback runs.
+  void apply_appearance(WindowAppearance appearance);
 
   // The window with this SDL window id, while it is open.
   SdlWindow* window_by_sdl_id(uint32_t id);
@@ -142,7 +157,18 @@ class SdlPlatform final : public Platform {
   void check_capture();
   std::optional<scheduler::Instant> next_frame_tick();
   std::shared_ptr<SdlWindowState> find_state(uint32_t sdl_window_id);
+  // The states of the open windows, taken before calling out (a callback
+  // may open or close windows).
+  std::vector<std::shared_ptr<SdlWindowState>> open_window_states();
   void reload_keyboard();
+  // Runs the resize callback when the content size or scale changed.
+  void report_size(const std::shared_ptr<SdlWindowState>& state);
+  // Follows the desktop's scale: from the environment, and on X11 from the
+  // resource database (watched for changes).
+  void start_following_scale(std::weak_ptr<SdlPlatform> self);
+  // Follows the desktop's light or dark preference through the portal.
+  void start_following_appearance(std::weak_ptr<SdlPlatform> self);
+
   void apply_icon_and_badge(SDL_Window* window);
 
   std::shared_ptr<scheduler::LinuxDispatcher> dispatcher_;
@@ -155,6 +181,11 @@ class SdlPlatform final : public Platform {
   SdlInputTranslator translator_;
   MenuModel menus_;
   std::unique_ptr<X11Clipboard> x11_clipboard_;
+  std::unique_ptr<X11ResourceWatcher> resource_watcher_;
+  scheduler::Task<void> scale_follower_;
+  std::unique_ptr<PortalAppearanceWatcher> appearance_watcher_;
+  scheduler::Task<void> appearance_follower_;
+  WindowAppearance appearance_ = WindowAppearance::Light;
   MemoryClipboard memory_clipboard_;
   std::shared_ptr<Keychain> keychain_;
   CallbackSlot<void()> quit_callback_;

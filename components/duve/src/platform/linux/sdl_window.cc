@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "duve/input.h"
+#include "platform/linux/display_scale.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/window_callback.h"
 #include "util/log.h"
@@ -11,7 +12,9 @@
 namespace duve::linux_platform {
 namespace {
 
-Pixels pixels(int value) { return px(static_cast<float>(value)); }
+// SDL window coordinates to logical pixels and back.
+Pixels pixels(int value) { return px(static_cast<float>(value) / content_scale()); }
+int window_units(Pixels value) { return static_cast<int>(std::lround(value.value * content_scale())); }
 
 // Runs `job` on the main thread after the current call has returned, when
 // the window still exists.
@@ -43,8 +46,8 @@ std::pair<Size<Pixels>, float> window_size_and_scale(SDL_Window* window) {
   int w = 0, h = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window, &w, &h);
   SDL_GL_GetDrawableSize(window, &dw, &dh);
-  float scale = w > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
-  return {{pixels(w), pixels(h)}, scale};
+  float ratio = w > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+  return {{pixels(w), pixels(h)}, ratio * content_scale()};
 }
 
 util::Result<std::unique_ptr<SdlWindow>> SdlWindow::create(AnyWindowHandle handle, const WindowParams& params,
@@ -61,10 +64,10 @@ util::Result<std::unique_ptr<SdlWindow>> SdlWindow::create(AnyWindowHandle handl
   if (params.kind == WindowKind::PopUp) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   if (params.kind == WindowKind::Floating) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_UTILITY;
   Point<Pixels> origin = display ? display->origin() : Point<Pixels>{};
-  int x = static_cast<int>(std::lround((origin.x + params.bounds.origin.x).value));
-  int y = static_cast<int>(std::lround((origin.y + params.bounds.origin.y).value));
-  int w = std::max(1, static_cast<int>(std::lround(params.bounds.size.width.value)));
-  int h = std::max(1, static_cast<int>(std::lround(params.bounds.size.height.value)));
+  int x = window_units(origin.x + params.bounds.origin.x);
+  int y = window_units(origin.y + params.bounds.origin.y);
+  int w = std::max(1, window_units(params.bounds.size.width));
+  int h = std::max(1, window_units(params.bounds.size.height));
   std::string title = params.titlebar && params.titlebar->title ? std::string(params.titlebar->title->view()) : "";
 
   window->window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
@@ -73,8 +76,8 @@ util::Result<std::unique_ptr<SdlWindow>> SdlWindow::create(AnyWindowHandle handl
   state->owner = window.get();
   state->window_id = SDL_GetWindowID(window->window_);
   if (params.window_min_size) {
-    SDL_SetWindowMinimumSize(window->window_, static_cast<int>(params.window_min_size->width.value),
-                             static_cast<int>(params.window_min_size->height.value));
+    SDL_SetWindowMinimumSize(window->window_, window_units(params.window_min_size->width),
+                             window_units(params.window_min_size->height));
   }
 
   QZ_TRY_CONTEXT(window->create_context(), "creating the window's OpenGL context");

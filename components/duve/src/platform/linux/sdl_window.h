@@ -54,7 +54,7 @@ class SdlWindow final : public PlatformWindow {
   bool capslock() override;
   Size<Pixels> content_size() override;
   float scale_factor() override;
-  WindowAppearance appearance() override { return WindowAppearance::Light; }
+  WindowAppearance appearance() override { return state_->appearance; }
   bool is_active() override;
   bool is_hovered() override;
   WindowBackgroundAppearance background_appearance() override;

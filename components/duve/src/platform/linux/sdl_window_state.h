@@ -52,6 +52,8 @@ struct SdlWindowState {
   KeyModifiers modifiers;
   bool capslock = false;
   WindowBackgroundAppearance background = WindowBackgroundAppearance::Opaque;
+  // The desktop's light or dark preference, kept by the platform.
+  WindowAppearance appearance = WindowAppearance::Light;
   // The windowed bounds from before entering full screen.
   Bounds<Pixels> fullscreen_restore_bounds;
   // The (content size, scale) last passed to the resize callback.

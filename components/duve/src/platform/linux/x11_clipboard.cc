@@ -170,4 +170,11 @@ bool X11Clipboard::has_image() {
   });
 }
 
+ClipboardHandOver X11Clipboard::hand_over_to_manager() {
+  return on_thread<ClipboardHandOver>([](X11Selection& selection) {
+    if (selection.broken()) return ClipboardHandOver::NotOwned;
+    return selection.hand_over_to_manager();
+  });
+}
+
 }  // namespace duve::linux_platform

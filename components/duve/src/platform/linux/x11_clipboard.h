@@ -5,7 +5,8 @@
 // X11 keeps no clipboard of its own: the program that copied holds the data
 // and hands it to whoever pastes. So a thread of this object's own, with a
 // hidden window on a connection of its own, answers other programs for as
-// long as the program owns the clipboard; reads ask the current owner.
+// long as the program owns the clipboard; reads ask the current owner. On
+// quitting, the desktop's clipboard manager (where one runs) is handed a copy.
 //
 //   auto clipboard = QZ_TRY(X11Clipboard::connect());
 //   clipboard->write(ClipboardItem::new_string("hello"));
@@ -44,6 +45,9 @@ class X11Clipboard {
   std::optional<ClipboardItem> read();
   bool has_text();
   bool has_image();
+  // Before the program quits: lets the desktop's clipboard manager keep
+  // what the program copied (X11 loses it with its owner otherwise).
+  ClipboardHandOver hand_over_to_manager();
 
  private:
   explicit X11Clipboard(std::unique_ptr<X11Selection> selection);

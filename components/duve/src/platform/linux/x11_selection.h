@@ -33,6 +33,20 @@ struct X11ClipboardOptions {
   size_t chunk_size = 256 * 1024;
   // An incremental transfer the requestor stops taking is dropped after this.
   std::chrono::milliseconds transfer_timeout{5000};
+  // How long quitting waits for the clipboard manager to take the contents.
+  std::chrono::milliseconds manager_timeout{1000};
+};
+
+// What became of the contents when handing them to the clipboard manager.
+enum class ClipboardHandOver : uint8_t {
+  // The program did not own the clipboard: nothing to hand over.
+  NotOwned,
+  // No clipboard manager runs.
+  NoManager,
+  Saved,
+  // The manager answered that it could not save them.
+  Refused,
+  TimedOut,
 };
 
 using X11Event = std::unique_ptr<xcb_generic_event_t, void (*)(void*)>;
@@ -70,6 +84,13 @@ class X11Selection {
   std::optional<std::string> fetch(xcb_atom_t target);
 
   xcb_atom_t atom(std::string_view name);
+
+  // ---- quitting
+  // Asks the clipboard manager to take a copy of the contents this
+  // connection owns (converting CLIPBOARD_MANAGER to SAVE_TARGETS) and
+  // serves its requests until it says it is done, for at most the manager
+  // timeout.
+  ClipboardHandOver hand_over_to_manager();
 
  private:
   struct Transfer {
