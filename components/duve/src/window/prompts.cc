@@ -1,5 +1,7 @@
 #include "duve/window/prompts.h"
 
+#include "duve/window/prompt_surface.h"
+
 namespace duve {
 
 scheduler::OneshotReceiver<size_t> Window::prompt(PromptLevel level, std::string_view message,
@@ -65,50 +67,31 @@ FallbackPromptRenderer::FallbackPromptRenderer(PromptLevel level, std::string me
 
 namespace {
 
-// The built-in prompt: a dimmed backdrop and a centred white box with one
-// row per text and one bordered button per answer. A click on a button
-// emits that answer.
-class FallbackPromptElement {
+// What the built-in prompt's box holds: one row per text and one bordered
+// button per answer, in the given order.
+class FallbackPromptContent final : public PromptSurface::Content {
  public:
-  FallbackPromptElement(WeakEntity<FallbackPromptRenderer> view, FocusHandle focus, bool has_detail,
-                        size_t button_count)
-      : view_(std::move(view)), focus_(std::move(focus)), has_detail_(has_detail), button_count_(button_count) {}
+  FallbackPromptContent(bool has_detail, size_t button_count) : has_detail_(has_detail), button_count_(button_count) {}
 
-  struct Layout {
-    LayoutId root, backdrop, box;
-    std::vector<LayoutId> buttons;
-  };
-  struct Painted {
-    Hitbox backdrop;
-    Hitbox box;
-    std::vector<Hitbox> buttons;
-  };
-  using RequestLayoutState = Layout;
-  using PrepaintState = Painted;
-
-  std::optional<ElementId> id() const { return ElementId("fallback-prompt"); }
-
-  std::pair<LayoutId, Layout> request_layout(const std::optional<GlobalElementId>&, Window& window, App& app) {
+  LayoutId request_box_layout(std::vector<LayoutId>& buttons, Window& window, App& app) override {
     Pixels rem = window.rem_size();
     auto text_line = [&](Pixels font_size) {
       Style style;
       style.size.height = px(font_size.value * 1.618034f);
       return window.request_layout(style, {}, app);
     };
-    auto centred_row = [&](LayoutId child, std::optional<Length> margin_bottom, std::optional<Length> margin_top) {
+    auto centred_row = [&](LayoutId child, std::optional<Length> margin_bottom) {
       Style row;
       row.size.width = relative(1.0f);
       row.display = Display::Flex;
       row.justify_content = JustifyContent::SpaceAround;
       if (margin_bottom) row.margin.bottom = *margin_bottom;
-      if (margin_top) row.margin.top = *margin_top;
       return window.request_layout(row, std::span(&child, 1), app);
     };
 
-    Layout layout;
     std::vector<LayoutId> box_children;
-    box_children.push_back(centred_row(text_line(rem), std::nullopt, std::nullopt));
-    if (has_detail_) box_children.push_back(centred_row(text_line(rem * 0.875f), rems(0.5f), std::nullopt));
+    box_children.push_back(centred_row(text_line(rem), std::nullopt));
+    if (has_detail_) box_children.push_back(centred_row(text_line(rem * 0.875f), rems(0.5f)));
     for (size_t i = 0; i < button_count_; ++i) {
       LayoutId label = text_line(rem * 0.875f);
       Style button;
@@ -117,88 +100,23 @@ class FallbackPromptElement {
       button.border_widths = Edges<AbsoluteLength>::all(px(1));
       button.margin.top = rems(0.25f);
       LayoutId id = window.request_layout(button, std::span(&label, 1), app);
-      layout.buttons.push_back(id);
+      buttons.push_back(id);
       box_children.push_back(id);
     }
     Style box;
     box.size.width = rems(18.0f);
     box.padding = Edges<DefiniteLength>::all(rems(0.75f));
     box.overflow = {Overflow::Hidden, Overflow::Hidden};
-    layout.box = window.request_layout(box, box_children, app);
-
-    Style row;
-    row.size.width = relative(1.0f);
-    row.display = Display::Flex;
-    row.justify_content = JustifyContent::SpaceAround;
-    LayoutId box_row = window.request_layout(row, std::span(&layout.box, 1), app);
-    Style column;
-    column.position = Position::Absolute;
-    column.inset.top = px(0);
-    column.inset.left = px(0);
-    column.size = {relative(1.0f), relative(1.0f)};
-    column.display = Display::Flex;
-    column.flex_direction = FlexDirection::Column;
-    column.justify_content = JustifyContent::SpaceAround;
-    LayoutId centring = window.request_layout(column, std::span(&box_row, 1), app);
-    Style backdrop;
-    backdrop.position = Position::Absolute;
-    backdrop.inset.top = px(0);
-    backdrop.inset.left = px(0);
-    backdrop.size = {relative(1.0f), relative(1.0f)};
-    layout.backdrop = window.request_layout(backdrop, {}, app);
-    Style root;
-    root.size = {relative(1.0f), relative(1.0f)};
-    LayoutId children[] = {layout.backdrop, centring};
-    layout.root = window.request_layout(root, children, app);
-    return {layout.root, std::move(layout)};
+    return window.request_layout(box, box_children, app);
   }
 
-  Painted prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, Layout& layout, Window& window, App&) {
-    auto bounds = [&](LayoutId id) {
-      Bounds<Pixels> b = window.layout_bounds(id);
-      b.origin = b.origin + window.element_offset();
-      return b;
-    };
-    // The backdrop keeps the content below from the pointer.
-    Painted painted{window.insert_hitbox(bounds(layout.backdrop), HitboxMode::BlocksMouse),
-                    window.insert_hitbox(bounds(layout.box), HitboxMode::Plain), {}};
-    for (LayoutId button : layout.buttons) {
-      painted.buttons.push_back(window.insert_hitbox(bounds(button), HitboxMode::Plain));
-    }
-    window.set_focus_handle(focus_);
-    return painted;
-  }
-
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, Layout&, Painted& painted, Window& window,
-             App&) {
-    float rem = window.rem_size().value;
-    window.paint_quad(fill(painted.backdrop.bounds, solid_background(Hsla{0, 0, 0.5f, 0.6f})));
-    PaintQuad box = fill(painted.box.bounds, solid_background(Hsla{0, 0, 1, 1}));
-    box.corner_radii = Corners<Pixels>::all(px(0.5f * rem));
-    window.paint_quad(box);
-    window.set_cursor_style(CursorStyle::Arrow, &painted.box);
-    for (size_t i = 0; i < painted.buttons.size(); ++i) {
-      const Hitbox& hitbox = painted.buttons[i];
-      PaintQuad border = outline(hitbox.bounds, Hsla{0, 0, 0.2f, 0.5f});
-      border.corner_radii = Corners<Pixels>::all(px(0.125f * rem));
-      window.paint_quad(border);
-      window.set_cursor_style(CursorStyle::PointingHand, &hitbox);
-      window.on_mouse_event<MouseUpEvent>([view = view_, hitbox, i](const MouseUpEvent& event, DispatchPhase phase,
-                                                                    Window& window, App& app) {
-        if (phase != DispatchPhase::Bubble || event.button != MouseButton::Left || !hitbox.is_hovered(window)) return;
-        if (auto strong = view.upgrade()) {
-          app.update_entity(*strong, [&](FallbackPromptRenderer&, Context<FallbackPromptRenderer>& cx) {
-            cx.emit(PromptResponse{i});
-          });
-          app.stop_propagation();
-        }
-      });
-    }
+  void paint_button(size_t, Bounds<Pixels> bounds, Window& window, App&) override {
+    PaintQuad border = outline(bounds, Hsla{0, 0, 0.2f, 0.5f});
+    border.corner_radii = Corners<Pixels>::all(px(0.125f * window.rem_size().value));
+    window.paint_quad(border);
   }
 
  private:
-  WeakEntity<FallbackPromptRenderer> view_;
-  FocusHandle focus_;
   bool has_detail_;
   size_t button_count_;
 };
@@ -206,7 +124,17 @@ class FallbackPromptElement {
 }  // namespace
 
 AnyElement FallbackPromptRenderer::render(Window&, Context<FallbackPromptRenderer>& cx) {
-  return into_any_element(FallbackPromptElement(cx.weak_entity(), focus_, detail_.has_value(), actions_.size()));
+  // A click on a button emits that answer.
+  PromptSurface::Answer answer = [view = cx.weak_entity()](size_t button, App& app) {
+    if (auto strong = view.upgrade()) {
+      app.update_entity(*strong, [&](FallbackPromptRenderer&, Context<FallbackPromptRenderer>& cx) {
+        cx.emit(PromptResponse{button});
+      });
+    }
+  };
+  return into_any_element(PromptSurface("fallback-prompt", {Hsla{0, 0, 0.5f, 0.6f}, Hsla{0, 0, 1, 1}}, focus_,
+                                        std::make_unique<FallbackPromptContent>(detail_.has_value(), actions_.size()),
+                                        std::move(answer)));
 }
 
 }  // namespace duve

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "duve/text_system/font.h"
+#include "duve/window/prompt_surface.h"
 #include "util/result_ext.h"
 
 namespace duve::linux_platform {
@@ -34,6 +35,12 @@ Hsla accent(PromptLevel level) {
   return level == PromptLevel::Critical ? Hsla{0.0f, 0.7f, 0.45f, 1.0f} : Hsla{0.6f, 0.75f, 0.5f, 1.0f};
 }
 
+void answer_alert(const WeakEntity<AlertView>& view, AlertResponse response, App& app) {
+  if (auto strong = view.upgrade()) {
+    app.update_entity(*strong, [&](AlertView& alert, Context<AlertView>& cx) { alert.respond(response, cx); });
+  }
+}
+
 // A text's wrapped lines and the layout node that reserves their height.
 struct TextBlock {
   std::vector<WrappedLine> lines;
@@ -41,38 +48,21 @@ struct TextBlock {
   LayoutId node;
 };
 
-class AlertElement {
+// What the alert's box holds: the message in bold, the detail below it, and
+// the row of buttons, the first one at the right edge; Enter and Escape.
+class AlertContent final : public PromptSurface::Content {
  public:
-  AlertElement(WeakEntity<AlertView> view, const AlertView& alert)
+  AlertContent(WeakEntity<AlertView> view, const AlertView& alert)
       : view_(std::move(view)),
-        focus_(alert.focus_handle()),
         level_(alert.level()),
         message_(alert.message()),
         detail_(alert.detail()),
         layout_(alert.layout()) {}
 
-  struct Layout {
-    LayoutId root, backdrop, box;
-    std::vector<TextBlock> texts;
-    // One per shown button, in the order of `AlertLayout::buttons`.
-    std::vector<LayoutId> buttons;
-    std::vector<ShapedLine> labels;
-  };
-  struct Painted {
-    Hitbox backdrop;
-    Hitbox box;
-    std::vector<Hitbox> buttons;
-  };
-  using RequestLayoutState = Layout;
-  using PrepaintState = Painted;
-
-  std::optional<ElementId> id() const { return ElementId("alert"); }
-
-  std::pair<LayoutId, Layout> request_layout(const std::optional<GlobalElementId>&, Window& window, App& app) {
+  LayoutId request_box_layout(std::vector<LayoutId>& buttons, Window& window, App& app) override {
     Pixels rem = window.rem_size();
     Pixels inner_width = rem * (kBoxWidthRems - 2 * kPaddingRems);
     TextStyle base = window.text_style();
-    Layout layout;
 
     auto text_block = [&](const std::string& text, Pixels font_size, FontWeight weight) {
       TextStyle style = base;
@@ -91,13 +81,12 @@ class AlertElement {
       return block;
     };
     std::vector<LayoutId> box_children;
-    layout.texts.push_back(text_block(message_, rem, FontWeight::bold()));
-    if (detail_) layout.texts.push_back(text_block(*detail_, rem * 0.875f, FontWeight::normal()));
-    for (const TextBlock& block : layout.texts) box_children.push_back(block.node);
+    texts_.push_back(text_block(message_, rem, FontWeight::bold()));
+    if (detail_) texts_.push_back(text_block(*detail_, rem * 0.875f, FontWeight::normal()));
+    for (const TextBlock& block : texts_) box_children.push_back(block.node);
 
     Pixels label_size = rem * 0.875f;
-    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
-      const AlertButton& button = layout_.buttons[i];
+    for (const AlertButton& button : layout_.buttons) {
       TextStyle style = base;
       if (button.index == layout_.default_answer) style.color = Hsla{0, 0, 1, 1};
       TextRun run = text_run_of(style, button.label.size());
@@ -105,11 +94,11 @@ class AlertElement {
       Style node;
       node.size = {label.width() + rem * 1.5f, rem * 1.75f};
       node.border_widths = Edges<AbsoluteLength>::all(px(1));
-      layout.buttons.push_back(window.request_layout(node, {}, app));
-      layout.labels.push_back(std::move(label));
+      buttons.push_back(window.request_layout(node, {}, app));
+      labels_.push_back(std::move(label));
     }
     // The first button sits at the right edge, the others to its left.
-    std::vector<LayoutId> row_children(layout.buttons.rbegin(), layout.buttons.rend());
+    std::vector<LayoutId> row_children(buttons.rbegin(), buttons.rend());
     Style row;
     row.size.width = relative(1.0f);
     row.display = Display::Flex;
@@ -123,82 +112,17 @@ class AlertElement {
     box.padding = Edges<DefiniteLength>::all(rems(kPaddingRems));
     box.display = Display::Flex;
     box.flex_direction = FlexDirection::Column;
-    layout.box = window.request_layout(box, box_children, app);
-
-    Style centring;
-    centring.position = Position::Absolute;
-    centring.inset.top = px(0);
-    centring.inset.left = px(0);
-    centring.size = {relative(1.0f), relative(1.0f)};
-    centring.display = Display::Flex;
-    centring.justify_content = JustifyContent::Center;
-    centring.align_items = AlignItems::Center;
-    LayoutId centred = window.request_layout(centring, std::span(&layout.box, 1), app);
-    Style backdrop;
-    backdrop.position = Position::Absolute;
-    backdrop.inset.top = px(0);
-    backdrop.inset.left = px(0);
-    backdrop.size = {relative(1.0f), relative(1.0f)};
-    layout.backdrop = window.request_layout(backdrop, {}, app);
-    Style root;
-    root.size = {relative(1.0f), relative(1.0f)};
-    LayoutId children[] = {layout.backdrop, centred};
-    layout.root = window.request_layout(root, children, app);
-    return {layout.root, std::move(layout)};
+    return window.request_layout(box, box_children, app);
   }
 
-  Painted prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, Layout& layout, Window& window, App&) {
-    // The backdrop keeps the content below from the pointer.
-    Painted painted{window.insert_hitbox(bounds_of(layout.backdrop, window), HitboxMode::BlocksMouse),
-                    window.insert_hitbox(bounds_of(layout.box, window), HitboxMode::Plain),
-                    {}};
-    for (LayoutId button : layout.buttons) {
-      painted.buttons.push_back(window.insert_hitbox(bounds_of(button, window), HitboxMode::Plain));
-    }
-    window.set_focus_handle(focus_);
-    return painted;
-  }
-
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, Layout& layout, Painted& painted, Window& window,
-             App&) {
-    float rem = window.rem_size().value;
-    window.paint_quad(fill(painted.backdrop.bounds, solid_background(Hsla{0, 0, 0, 0.4f})));
-    PaintQuad box = fill(painted.box.bounds, solid_background(Hsla{0, 0, 0.98f, 1}));
-    box.corner_radii = Corners<Pixels>::all(px(0.5f * rem));
-    window.paint_quad(box);
-    window.set_cursor_style(CursorStyle::Arrow, &painted.box);
-
-    for (const TextBlock& block : layout.texts) {
-      Point<Pixels> origin = bounds_of(block.node, window).origin;
+  void paint_content(Window& window, App&) override {
+    for (const TextBlock& block : texts_) {
+      Point<Pixels> origin = element_detail::element_bounds(window, block.node).origin;
       for (const WrappedLine& line : block.lines) {
         util::log_err(line.paint(origin, block.line_height, TextAlign::Left, std::nullopt, window));
         origin.y = origin.y + line.size(block.line_height).height;
       }
     }
-
-    for (size_t i = 0; i < painted.buttons.size(); ++i) {
-      const Hitbox& hitbox = painted.buttons[i];
-      const AlertButton& button = layout_.buttons[i];
-      bool is_default = button.index == layout_.default_answer;
-      PaintQuad quad = is_default ? fill(hitbox.bounds, solid_background(accent(level_)))
-                                  : outline(hitbox.bounds, Hsla{0, 0, 0.2f, 0.5f});
-      quad.corner_radii = Corners<Pixels>::all(px(0.25f * rem));
-      window.paint_quad(quad);
-      const ShapedLine& label = layout.labels[i];
-      Pixels line_height = px(0.875f * rem * 1.4f);
-      Point<Pixels> origin{hitbox.bounds.origin.x + (hitbox.bounds.size.width - label.width()) * 0.5f,
-                           hitbox.bounds.origin.y + (hitbox.bounds.size.height - line_height) * 0.5f};
-      util::log_err(label.paint(origin, line_height, window));
-      window.set_cursor_style(CursorStyle::PointingHand, &hitbox);
-      window.on_mouse_event<MouseUpEvent>([view = view_, hitbox, index = button.index](
-                                              const MouseUpEvent& event, DispatchPhase phase, Window& window,
-                                              App& app) {
-        if (phase != DispatchPhase::Bubble || event.button != MouseButton::Left || !hitbox.is_hovered(window)) return;
-        respond(view, static_cast<AlertResponse>(index), app);
-        app.stop_propagation();
-      });
-    }
-
     window.on_key_event<KeyDownEvent>([view = view_, layout = layout_](const KeyDownEvent& event,
                                                                        DispatchPhase phase, Window&, App& app) {
       if (phase != DispatchPhase::Bubble || event.keystroke.modifiers.modified()) return;
@@ -206,36 +130,46 @@ class AlertElement {
       if (event.keystroke.key == "escape") answer = layout.escape_answer;
       if (event.keystroke.key == "enter") answer = layout.default_answer;
       if (!answer) return;
-      respond(view, static_cast<AlertResponse>(*answer), app);
+      answer_alert(view, static_cast<AlertResponse>(*answer), app);
       app.stop_propagation();
     });
   }
 
+  void paint_button(size_t i, Bounds<Pixels> bounds, Window& window, App&) override {
+    float rem = window.rem_size().value;
+    bool is_default = layout_.buttons[i].index == layout_.default_answer;
+    PaintQuad quad = is_default ? fill(bounds, solid_background(accent(level_)))
+                                : outline(bounds, Hsla{0, 0, 0.2f, 0.5f});
+    quad.corner_radii = Corners<Pixels>::all(px(0.25f * rem));
+    window.paint_quad(quad);
+    const ShapedLine& label = labels_[i];
+    Pixels line_height = px(0.875f * rem * 1.4f);
+    Point<Pixels> origin{bounds.origin.x + (bounds.size.width - label.width()) * 0.5f,
+                         bounds.origin.y + (bounds.size.height - line_height) * 0.5f};
+    util::log_err(label.paint(origin, line_height, window));
+  }
+
  private:
-  static Bounds<Pixels> bounds_of(LayoutId id, Window& window) {
-    Bounds<Pixels> b = window.layout_bounds(id);
-    b.origin = b.origin + window.element_offset();
-    return b;
-  }
-
-  static void respond(const WeakEntity<AlertView>& view, AlertResponse response, App& app) {
-    if (auto strong = view.upgrade()) {
-      app.update_entity(*strong, [&](AlertView& alert, Context<AlertView>& cx) { alert.respond(response, cx); });
-    }
-  }
-
   WeakEntity<AlertView> view_;
-  FocusHandle focus_;
   PromptLevel level_;
   std::string message_;
   std::optional<std::string> detail_;
   AlertLayout layout_;
+  std::vector<TextBlock> texts_;
+  // One per shown button, in the order of `AlertLayout::buttons`.
+  std::vector<ShapedLine> labels_;
 };
 
 }  // namespace
 
 AnyElement AlertView::render(Window&, Context<AlertView>& cx) {
-  return into_any_element(AlertElement(cx.weak_entity(), *this));
+  // A click answers with the index, in the caller's list, of the button at
+  // that place in the row.
+  PromptSurface::Answer answer = [view = cx.weak_entity(), buttons = layout_.buttons](size_t button, App& app) {
+    answer_alert(view, static_cast<AlertResponse>(buttons[button].index), app);
+  };
+  return into_any_element(PromptSurface("alert", {Hsla{0, 0, 0, 0.4f}, Hsla{0, 0, 0.98f, 1}}, focus_,
+                                        std::make_unique<AlertContent>(cx.weak_entity(), *this), std::move(answer)));
 }
 
 }  // namespace duve::linux_platform

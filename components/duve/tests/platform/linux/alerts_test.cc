@@ -132,6 +132,28 @@ TEST(Alerts, ADismissalClosesTheAlertWithoutAnAnswer) {
   EXPECT_FALSE(a.has_prompt());
 }
 
+TEST(Alerts, AClickAnswersTheButtonsIndexInTheCallersList) {
+  AlertWindow a;
+  std::vector<PromptButton> answers = buttons({"Save", "Don't Save", "Cancel"});
+  std::vector<size_t> shown = {0, 2, 1};  // as in `alert_layout`
+  for (size_t k = 0; k < shown.size(); ++k) {
+    auto receiver = a.ask(answers);
+    const auto& quads = a.w.last_scene().primitives<Quad>();
+    ASSERT_EQ(quads.size(), 5u);  // backdrop, box, three buttons
+    // The box is centred across the window; the first button shown sits at
+    // the right, the others to its left.
+    const Bounds<ScaledPixels>& box = quads[1].bounds;
+    EXPECT_EQ(box.origin.x.value, (800.0f - box.size.width.value) / 2);
+    EXPECT_GT(quads[2].bounds.origin.x.value, quads[3].bounds.origin.x.value);
+    EXPECT_GT(quads[3].bounds.origin.x.value, quads[4].bounds.origin.x.value);
+    const Bounds<ScaledPixels>& button = quads[2 + k].bounds;
+    a.w.simulate_click({px(button.origin.x.value + button.size.width.value / 2),
+                        px(button.origin.y.value + button.size.height.value / 2)});
+    EXPECT_EQ(receiver.try_recv(), std::optional<std::optional<size_t>>(shown[k])) << k;
+    EXPECT_FALSE(a.has_prompt());
+  }
+}
+
 TEST(Alerts, TheAlertDrawsTheMessageDetailAndEveryLabel) {
   AlertWindow a;
   auto receiver = a.ask(buttons({"Save", "Don't Save", "Cancel"}));
