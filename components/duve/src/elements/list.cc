@@ -107,7 +107,13 @@ ListPrepaintState List::prepaint(const std::optional<GlobalElementId>&, Bounds<P
       // An item asked to be scrolled into view: lay out again from there.
       // Without autoscroll the second pass always yields a response.
       r.scroll_anchor = pass.error();
+      // Cached views in the items may have replayed the previous frame in
+      // the discarded pass, which consumed it and left their stored ranges
+      // pointing at rolled-back output: they render afresh instead.
+      bool refreshing = window.is_refreshing();
+      window.set_refreshing(true);
       pass = list_layout::prepaint_items(r, item_renderer_, bounds, padding, /*autoscroll=*/false, window, app);
+      window.set_refreshing(refreshing);
     }
     LayoutItemsResponse response = std::move(*pass);
     r.laid_out_bounds = bounds;

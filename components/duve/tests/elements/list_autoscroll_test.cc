@@ -156,6 +156,50 @@ TEST(ListAutoscrollTest, TheDiscardedPassLeavesNoHitboxesFocusOrHandlers) {
   EXPECT_EQ(clicks, (std::map<uint64_t, int>{{3, 1}}));
 }
 
+// A row drawn by its own cached view, with a click handler.
+struct Row {
+  int renders = 0;
+  int clicks = 0;
+  AnyElement render(Window&, Context<Row>& cx) {
+    ++renders;
+    TestBox box(sized(100, 50));
+    box.on_click = [self = cx.weak_entity()](Window&, App& app) {
+      if (auto row = self.upgrade()) app.update_entity(*row, [](Row& r, Context<Row>&) { ++r.clicks; });
+    };
+    return into_any_element(std::move(box));
+  }
+};
+
+TEST(ListAutoscrollTest, CachedViewsInItemsStayWhole) {
+  ListHarness list(uniform(20, 50), ListAnchor::Top, 0);
+  Entity<Row> row = list.f.update([](App& app) { return app.new_entity<Row>([](Context<Row>&) { return Row{}; }); });
+  list.decorate = [&](uint64_t ix, TestBox& box) {
+    StyleRefinement size;
+    size.size.width = px(100);
+    size.size.height = px(50);
+    if (ix == 19) box.child(AnyView::from(row).cached(size));
+  };
+  auto read = [&] { return list.f.update([&](App& app) { return app.read_entity(row); }); };
+  // Shifts what the rows register in the frame of the correction.
+  bool extra_hitbox = false;
+  list.before_list = [&](Window& window) {
+    if (extra_hitbox) (void)window.insert_hitbox(rect(0, 0, 1, 1), HitboxMode::Plain);
+  };
+  list.state.jump_to({12, px(0)});
+  list.frame();
+  list.frame();
+  EXPECT_EQ(read().renders, 1);  // replayed from the previous frame
+  // The last row asks to show 10 px below the list's end: the corrected
+  // pass cannot scroll further and lays the rows out where they were.
+  list.autoscroll_from[19] = rect(0, 0, 100, 60);
+  extra_hitbox = true;
+  list.frame();
+  EXPECT_EQ(list.placed_top(19), 350.0f);
+  EXPECT_EQ(read().renders, 2);  // drawn afresh after the discarded pass
+  list.window().simulate_click({px(50), px(375)});
+  EXPECT_EQ(read().clicks, 1);
+}
+
 TEST(ListAutoscrollTest, ARequestNoListTakesDoesNotOutliveItsFrame) {
   ListHarness list(uniform(100, 50), ListAnchor::Top, 0);
   bool request = true;
