@@ -225,6 +225,21 @@ class Window final : public LinePaintTarget {
   PaintIndex paint_index() const;
   void reuse_prepaint(IndexRange<PrepaintIndex> range);
   void reuse_paint(IndexRange<PaintIndex> range);
+  // Runs `f` as a prepaint pass the caller may discard. `f` returns an
+  // expected value; when it holds the error alternative (a correction, not
+  // necessarily a failure), every hitbox, tooltip, deferred draw, dispatch
+  // node, element-state access and text layout `f` registered is dropped,
+  // so the frame looks as if the pass never ran.
+  template <class F>
+  auto with_prepaint_transaction(F&& f);
+
+  // ---- scrolling into view
+  // Asks, during prepaint, that `bounds` (window coordinates) be scrolled
+  // into view by the scrolling element around the caller. One request is
+  // kept: a later one replaces it; the frame's start clears it.
+  void request_autoscroll(Bounds<Pixels> bounds);
+  // The pending request, if any, which is then cleared.
+  std::optional<Bounds<Pixels>> take_autoscroll_request();
 
   // ---- drawing stacks
   Pixels rem_size() const { return rem_size_overrides_.empty() ? rem_size_ : rem_size_overrides_.back(); }
@@ -393,6 +408,15 @@ class Window final : public LinePaintTarget {
 
   bool has_live_focus() const;
 
+  // ---- prepaint transactions
+  struct PrepaintCheckpoint {
+    PrepaintIndex index;
+    size_t window_control_hitboxes = 0;
+    std::optional<FocusId> focus;
+  };
+  PrepaintCheckpoint prepaint_checkpoint() const;
+  void rollback_prepaint(const PrepaintCheckpoint& checkpoint);
+
   // ---- paint helpers
   void insert_sprite_for_glyph(Point<Pixels> origin, const GlyphRenderParams& params, const AtlasTile& tile,
                                const Bounds<DevicePixels>& raster_bounds, Hsla color, bool subpixel);
@@ -461,6 +485,14 @@ class Window final : public LinePaintTarget {
   scheduler::ForegroundExecutor foreground_;
   scheduler::BackgroundExecutor background_;
 };
+
+template <class F>
+auto Window::with_prepaint_transaction(F&& f) {
+  PrepaintCheckpoint checkpoint = prepaint_checkpoint();
+  auto result = std::forward<F>(f)();
+  if (!result.has_value()) rollback_prepaint(checkpoint);
+  return result;
+}
 
 }  // namespace duve
 

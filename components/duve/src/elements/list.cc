@@ -1,6 +1,7 @@
 #include "duve/elements/list.h"
 
 #include <cmath>
+#include <expected>
 #include <memory>
 #include <vector>
 
@@ -100,7 +101,21 @@ ListPrepaintState List::prepaint(const std::optional<GlobalElementId>&, Bounds<P
       r.item_tree = ListItemTree::from_items(std::vector<ListItem>(r.item_count(), ListItem::unsized()));
     }
 
-    LayoutItemsResponse response = list_layout::prepaint_items(r, item_renderer_, bounds, padding, window, app);
+    std::expected<LayoutItemsResponse, ListOffset> pass =
+        list_layout::prepaint_items(r, item_renderer_, bounds, padding, /*autoscroll=*/true, window, app);
+    if (!pass) {
+      // An item asked to be scrolled into view: lay out again from there.
+      // Without autoscroll the second pass always yields a response.
+      r.scroll_anchor = pass.error();
+      // Cached views in the items may have replayed the previous frame in
+      // the discarded pass, which consumed it and left their stored ranges
+      // pointing at rolled-back output: they render afresh instead.
+      bool refreshing = window.is_refreshing();
+      window.set_refreshing(true);
+      pass = list_layout::prepaint_items(r, item_renderer_, bounds, padding, /*autoscroll=*/false, window, app);
+      window.set_refreshing(refreshing);
+    }
+    LayoutItemsResponse response = std::move(*pass);
     r.laid_out_bounds = bounds;
     r.laid_out_padding = padding;
     return ListPrepaintState{hitbox, std::move(response)};

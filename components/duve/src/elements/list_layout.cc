@@ -1,5 +1,6 @@
 #include "elements/list_layout.h"
 
+#include <optional>
 #include <vector>
 
 #include "duve/window.h"
@@ -15,6 +16,27 @@ Size<AvailableSpace> item_space(std::optional<Pixels> width) {
 }
 
 Pixels larger(Pixels a, Pixels b) { return a < b ? b : a; }
+
+// The scroll position that shows `above` pixels of the list above the top
+// of item `ix` at the top of the content, stepping back over the items
+// above it (rendering those never measured). A negative `above` starts the
+// view that far inside the item; the list's start stops the walk.
+ListOffset anchor_above(ListStateRecord& record, const ListItemRenderer& renderer, uint64_t ix, Pixels above,
+                        Size<AvailableSpace> space, Window& window, App& app) {
+  auto cursor = record.item_tree.cursor<Count>();
+  cursor.seek(Count{ix}, SeekBias::Pass);
+  while (Pixels() < above) {
+    cursor.prev();
+    const ListItem* item = cursor.current_item();
+    if (item == nullptr) break;
+    if (const ListItem::Sized* sized = item->as_sized()) {
+      above -= sized->measured_size.height;
+    } else {
+      above -= renderer(cursor.position().value, window, app).layout_as_root(space, window, app).height;
+    }
+  }
+  return {cursor.position().value, above < Pixels() ? -above : Pixels()};
+}
 
 }  // namespace
 
@@ -113,24 +135,45 @@ LayoutItemsResponse layout_items(ListStateRecord& record, const ListItemRenderer
   return response;
 }
 
-LayoutItemsResponse prepaint_items(ListStateRecord& record, const ListItemRenderer& renderer, Bounds<Pixels> bounds,
-                                   Edges<Pixels> padding, Window& window, App& app) {
-  Pixels content_width = larger(Pixels(), bounds.size.width - padding.left - padding.right);
-  LayoutItemsResponse response = layout_items(record, renderer, content_width, bounds.size.height, padding.top,
-                                              padding.bottom, window, app);
-  if (!(bounds.size.height > padding.top + padding.bottom)) {
-    response.placed_items.clear();
+std::expected<LayoutItemsResponse, ListOffset> prepaint_items(ListStateRecord& record,
+                                                              const ListItemRenderer& renderer,
+                                                              Bounds<Pixels> bounds, Edges<Pixels> padding,
+                                                              bool autoscroll, Window& window, App& app) {
+  auto pass = [&]() -> std::expected<LayoutItemsResponse, ListOffset> {
+    Pixels content_width = larger(Pixels(), bounds.size.width - padding.left - padding.right);
+    LayoutItemsResponse response = layout_items(record, renderer, content_width, bounds.size.height, padding.top,
+                                                padding.bottom, window, app);
+    // Only requests raised while the items prepaint are this list's to serve.
+    (void)window.take_autoscroll_request();
+    if (!(bounds.size.height > padding.top + padding.bottom)) {
+      response.placed_items.clear();
+      return response;
+    }
+    Point<Pixels> origin{bounds.origin.x + padding.left,
+                         bounds.origin.y + padding.top - response.resolved_top.offset_in_item};
+    Size<AvailableSpace> space = item_space(content_width);
+    Pixels content_height = bounds.size.height - padding.top - padding.bottom;
+    for (PlacedItem& item : response.placed_items) {
+      window.with_content_mask(ContentMask<Pixels>{bounds},
+                               [&] { (void)item.element.prepaint_as_root(origin, space, window, app); });
+      std::optional<Bounds<Pixels>> request = window.take_autoscroll_request();
+      if (autoscroll && request) {
+        if (request->top() < bounds.top()) {
+          Pixels above = origin.y - request->top();
+          return std::unexpected(anchor_above(record, renderer, item.index, above, space, window, app));
+        }
+        // A rectangle taller than the view shows its top, so that serving
+        // the bottom does not push it out and the two alternate each frame.
+        if (request->bottom() > bounds.bottom() && !(request->size.height > content_height)) {
+          Pixels above = content_height - (request->bottom() - origin.y);
+          return std::unexpected(anchor_above(record, renderer, item.index, above, space, window, app));
+        }
+      }
+      origin.y += item.size.height;
+    }
     return response;
-  }
-  Point<Pixels> origin{bounds.origin.x + padding.left,
-                       bounds.origin.y + padding.top - response.resolved_top.offset_in_item};
-  Size<AvailableSpace> space = item_space(content_width);
-  for (PlacedItem& item : response.placed_items) {
-    window.with_content_mask(ContentMask<Pixels>{bounds},
-                             [&] { (void)item.element.prepaint_as_root(origin, space, window, app); });
-    origin.y += item.size.height;
-  }
-  return response;
+  };
+  return window.with_prepaint_transaction(pass);
 }
 
 }  // namespace duve::list_layout

@@ -2,6 +2,7 @@
 // The list's layout pass over its state: which items to render, measure and
 // place for a view of a given height, and where the view then stands.
 
+#include <expected>
 #include <optional>
 
 #include "duve/elements/list.h"
@@ -17,8 +18,14 @@ LayoutItemsResponse layout_items(ListStateRecord& record, const ListItemRenderer
                                  std::optional<Pixels> width, Pixels available_height, Pixels padding_top,
                                  Pixels padding_bottom, Window& window, App& app);
 
-// Lays the items out for `bounds` and prepaints the placed ones.
-LayoutItemsResponse prepaint_items(ListStateRecord& record, const ListItemRenderer& renderer, Bounds<Pixels> bounds,
-                                   Edges<Pixels> padding, Window& window, App& app);
+// Lays the items out for `bounds` and prepaints the placed ones, as one
+// window prepaint transaction. With `autoscroll`, the first item to ask the
+// window to scroll a rectangle that lies outside `bounds` into view ends the
+// pass: its registrations are rolled back and the answer is the scroll
+// position that shows the rectangle. Requests raised otherwise are dropped.
+std::expected<LayoutItemsResponse, ListOffset> prepaint_items(ListStateRecord& record,
+                                                              const ListItemRenderer& renderer,
+                                                              Bounds<Pixels> bounds, Edges<Pixels> padding,
+                                                              bool autoscroll, Window& window, App& app);
 
 }  // namespace duve::list_layout

@@ -3,6 +3,7 @@
 // on the headless test platform: records which items were rendered and
 // where each placed item was prepainted.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,16 +24,38 @@ struct ListHarness {
       : f({px(300), px(400)}), state(item_heights.size(), anchor, px(overscan)), heights(std::move(item_heights)),
         padding(options.padding), cover(options.cover), sizing(options.sizing) {
     handle = f.open([this](Window&, Context<ScriptedView>&) {
-      List list(state, [this](uint64_t ix, Window&, App&) {
+      List list(state, [this](uint64_t ix, Window& window, App&) {
         rendered.push_back(ix);
+        if (on_render) on_render(ix, window);
         TestBox box(sized(100, heights.at(ix)));
-        box.on_prepaint = [this, ix](Bounds<Pixels> bounds, Window&, App&) { placed[ix] = bounds; };
+        box.on_prepaint = [this, ix](Bounds<Pixels> bounds, Window& window, App&) {
+          placed[ix] = bounds;
+          if (auto it = autoscroll_from.find(ix); it != autoscroll_from.end()) {
+            window.request_autoscroll({bounds.origin + it->second.origin, it->second.size});
+          }
+        };
+        if (decorate) decorate(ix, box);
         return into_any_element(std::move(box));
       });
       list.w(relative(1.0f)).with_sizing(sizing);
       // A list fitted to its items takes its height from them.
       if (sizing == ListSizing::StyleOnly) list.h(relative(1.0f));
       if (padding) list.p(px(*padding));
+      if (before_list || after_list) {
+        TestBox root(full());
+        TestBox before(absolute_at(0, 0, 0, 0));
+        before.on_prepaint = [this](Bounds<Pixels>, Window& window, App&) {
+          if (before_list) before_list(window);
+        };
+        TestBox after(absolute_at(0, 0, 0, 0));
+        after.on_prepaint = [this](Bounds<Pixels>, Window& window, App&) {
+          if (after_list) after_list(window);
+        };
+        root.child(std::move(before));
+        root.child(std::move(list));
+        root.child(std::move(after));
+        return into_any_element(std::move(root));
+      }
       if (sizing == ListSizing::FitItems) {
         TestBox root(full());
         root.child(std::move(list));
@@ -67,6 +90,16 @@ struct ListHarness {
   float scroll_top() { return -state.scroll_px_offset_for_scrollbar().y.value; }
 
   float placed_top(uint64_t ix) { return placed.at(ix).origin.y.value; }
+
+  // Hooks for later frames (the first one is drawn while the window opens).
+  // Item `ix` asks, whenever it prepaints, that the rectangle (relative to
+  // its own origin) be scrolled into view.
+  std::map<uint64_t, Bounds<Pixels>> autoscroll_from;
+  std::function<void(uint64_t ix, Window&)> on_render;
+  std::function<void(uint64_t ix, TestBox&)> decorate;
+  // Prepainted just before and just after the list.
+  std::function<void(Window&)> before_list;
+  std::function<void(Window&)> after_list;
 
   WindowFixture f;
   ListState state;
