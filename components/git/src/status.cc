@@ -159,10 +159,10 @@ util::Result<PathFlags> staged_flags(git_repository* repo, git_tree* tree, git_i
   return out;
 }
 
-// Index -> work tree as status flags per path, limited to `prefix`.
+// Index -> work tree as status flags per path, limited to `prefixes`.
 util::Result<void> workdir_flags(git_repository* repo, git_index* index, const git_diff_options& opts,
-                                 const std::string& prefix, PathFlags& out) {
-  PrefixOptions o(opts, prefix);
+                                 const std::vector<std::string>& prefixes, PathFlags& out) {
+  PrefixOptions o(opts, prefixes);
   git_diff* raw = nullptr;
   if (int rc = git_diff_index_to_workdir(&raw, repo, index, &o.opts); rc < 0) return util::fail(lib_error(rc));
   Git2Ptr<git_diff> diff(raw);
@@ -211,8 +211,8 @@ std::optional<util::Result<std::map<std::string, unsigned>>> split_status_flags(
   git_diff_options wd_opts = opts;
   wd_opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
   std::vector<PathFlags> parts(plan->split.groups.size());
-  auto done = run_workdir_split(repo, index, plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) {
-    return workdir_flags(r, ix, wd_opts, prefix, parts[g]);
+  auto done = run_workdir_split(repo, index, plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::vector<std::string>& prefixes) {
+    return workdir_flags(r, ix, wd_opts, prefixes, parts[g]);
   });
   if (staged_thread.joinable()) staged_thread.join();
   if (!staged) return util::fail(std::move(staged.error()).context("failed to get repo status"));
