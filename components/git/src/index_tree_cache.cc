@@ -57,21 +57,40 @@ std::optional<size_t> skip_entry(std::string_view file, size_t at, size_t end, u
   return next;
 }
 
-// The root entry of a "TREE" extension: an empty path, "<entries> <subtrees>\n"
-// and, when the entry count is not negative, the tree id.
-std::optional<git_oid> root_of_tree_extension(std::string_view data, size_t entry_count) {
-  if (data.empty() || data[0] != '\0') return std::nullopt;
-  size_t newline = data.find('\n', 1);
+constexpr int kMaxDepth = 1000;
+
+// One entry of a "TREE" extension and, recursively, its subtrees: the path
+// component, "<entries> <subtrees>\n" and, when the entry count is not
+// negative, the tree id. Advances `data` past what it read.
+std::optional<CachedTree> parse_cached_tree(std::string_view& data, int depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  size_t nul = data.find('\0');
+  size_t newline = nul == std::string_view::npos ? nul : data.find('\n', nul);
   if (newline == std::string_view::npos) return std::nullopt;
-  std::string_view counts = data.substr(1, newline - 1);
-  long long entries = -1;
-  auto [end, ec] = std::from_chars(counts.data(), counts.data() + counts.size(), entries);
-  if (ec != std::errc() || end == counts.data() || *end != ' ') return std::nullopt;
-  if (entries < 0 || static_cast<unsigned long long>(entries) != entry_count) return std::nullopt;
-  if (data.size() - (newline + 1) < GIT_OID_RAWSZ) return std::nullopt;
-  git_oid oid;
-  std::memcpy(oid.id, data.data() + newline + 1, GIT_OID_RAWSZ);
-  return oid;
+  CachedTree node;
+  node.name = std::string(data.substr(0, nul));
+  std::string_view counts = data.substr(nul + 1, newline - nul - 1);
+  long long subtrees = 0;
+  auto [mid, ec] = std::from_chars(counts.data(), counts.data() + counts.size(), node.entries);
+  if (ec != std::errc() || mid == counts.data() || mid == counts.data() + counts.size() || *mid != ' ') {
+    return std::nullopt;
+  }
+  auto [last, ec2] = std::from_chars(mid + 1, counts.data() + counts.size(), subtrees);
+  if (ec2 != std::errc() || last != counts.data() + counts.size() || subtrees < 0) return std::nullopt;
+  data.remove_prefix(newline + 1);
+  if (node.entries >= 0) {
+    if (data.size() < GIT_OID_RAWSZ) return std::nullopt;
+    git_oid oid;
+    std::memcpy(oid.id, data.data(), GIT_OID_RAWSZ);
+    node.oid = oid;
+    data.remove_prefix(GIT_OID_RAWSZ);
+  }
+  for (long long i = 0; i < subtrees; ++i) {
+    auto child = parse_cached_tree(data, depth + 1);
+    if (!child) return std::nullopt;
+    node.children.push_back(std::move(*child));
+  }
+  return node;
 }
 
 // A read-only mapping of a whole file; mapping costs a fraction of reading a
@@ -105,7 +124,7 @@ class MappedFile {
 
 }  // namespace
 
-std::optional<git_oid> index_file_root_tree(std::string_view file, size_t entry_count) {
+std::optional<CachedTree> index_file_tree_cache(std::string_view file, size_t entry_count) {
   if (file.size() < kHeaderSize + kChecksumSize || file.substr(0, 4) != "DIRC") return std::nullopt;
   uint32_t version = be32(file, 4);
   if (version < 2 || version > 4) return std::nullopt;
@@ -117,7 +136,7 @@ std::optional<git_oid> index_file_root_tree(std::string_view file, size_t entry_
     if (!next) return std::nullopt;
     at = *next;
   }
-  std::optional<git_oid> root;
+  std::optional<CachedTree> root;
   while (end - at >= 8) {
     std::string_view signature = file.substr(at, 4);
     size_t size = be32(file, at + 4);
@@ -125,13 +144,16 @@ std::optional<git_oid> index_file_root_tree(std::string_view file, size_t entry_
     std::string_view data = file.substr(at + 8, size);
     // A split index keeps entries in another file the library does not read.
     if (signature == "link") return std::nullopt;
-    if (signature == "TREE") root = root_of_tree_extension(data, entry_count);
+    if (signature == "TREE") {
+      root = parse_cached_tree(data, 0);
+      if (!root || !root->name.empty()) return std::nullopt;
+    }
     at += 8 + size;
   }
   return root;
 }
 
-std::optional<git_oid> loaded_index_root_tree(git_index* index) {
+std::optional<CachedTree> loaded_index_tree_cache(git_index* index) {
   const char* path = git_index_path(index);
   const git_oid* loaded = git_index_checksum(index);
   if (!path || !loaded || git_oid_is_zero(loaded)) return std::nullopt;
@@ -140,7 +162,7 @@ std::optional<git_oid> loaded_index_root_tree(git_index* index) {
   if (file.size() < kHeaderSize + kChecksumSize) return std::nullopt;
   // The file may have been replaced since the index was loaded.
   if (std::memcmp(file.data() + file.size() - kChecksumSize, loaded->id, kChecksumSize) != 0) return std::nullopt;
-  return index_file_root_tree(file, git_index_entrycount(index));
+  return index_file_tree_cache(file, git_index_entrycount(index));
 }
 
 }  // namespace qz_git

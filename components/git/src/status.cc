@@ -11,9 +11,9 @@
 #include "git/diff.h"
 #include "git/repo.h"
 #include "git2_util.h"
-#include "index_tree_cache.h"
 #include "parallel_workdir.h"
 #include "safe_paths.h"
+#include "staged_candidates.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -186,9 +186,9 @@ util::Result<void> workdir_flags(git_repository* repo, git_index* index, const g
 }
 
 // HEAD -> index and index -> work tree as status flags per path, the work
-// tree side split over threads (large repositories only). The HEAD side is
-// skipped when the index's cached root tree is HEAD's tree, and otherwise
-// runs alongside the work-tree threads.
+// tree side split over threads (large repositories only). The HEAD side
+// compares only what the index's tree cache cannot vouch for, alongside the
+// work-tree threads.
 std::optional<util::Result<std::map<std::string, unsigned>>> split_status_flags(git_repository* repo,
                                                                                const fs::path& workdir) {
   auto plan = plan_split(repo, workdir);
@@ -197,15 +197,16 @@ std::optional<util::Result<std::map<std::string, unsigned>>> split_status_flags(
   opts.flags |= GIT_DIFF_INCLUDE_TYPECHANGE;
   git_index* index = plan->index.get();
   auto tree = head_tree(repo);
-  std::optional<git_oid> cached_root = tree ? loaded_index_root_tree(index) : std::nullopt;
-  bool nothing_staged = cached_root && git_oid_equal(&*cached_root, git_tree_id(tree.get()));
+  auto candidates = staged_candidate_paths(repo, tree.get(), index);
+  std::optional<PrefixOptions> narrowed;
+  if (candidates) narrowed.emplace(opts, *candidates);
 
   // Only this thread uses `repo` meanwhile: the work-tree parts open handles
   // of their own.
   util::Result<PathFlags> staged = PathFlags{};
   std::thread staged_thread;
-  if (!nothing_staged) {
-    staged_thread = std::thread([&] { staged = staged_flags(repo, tree.get(), index, opts); });
+  if (!candidates || !candidates->empty()) {
+    staged_thread = std::thread([&] { staged = staged_flags(repo, tree.get(), index, narrowed ? narrowed->opts : opts); });
   }
 
   git_diff_options wd_opts = opts;

@@ -16,6 +16,11 @@ using qz_git_types::FileStatus;
 using qz_git_types::StagedStatus;
 using qz_git_types::WorkingStatus;
 
+std::optional<std::string> valid_root(const std::optional<CachedTree>& cache) {
+  if (!cache || !cache->oid) return std::nullopt;
+  return oid_hex(*cache->oid);
+}
+
 class GitIndexTreeCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,8 +39,7 @@ class GitIndexTreeCacheTest : public ::testing::Test {
     git_index* index = nullptr;
     EXPECT_EQ(git_repository_index(&index, repo.raw()), 0);
     Git2Ptr<git_index> owned(index);
-    auto root = loaded_index_root_tree(index);
-    return root ? std::optional(oid_hex(*root)) : std::nullopt;
+    return valid_root(loaded_index_tree_cache(index));
   }
   std::vector<FileStatus> sorted_status() {
     auto list = *GitRepo::open(repo_)->all_status();
@@ -76,26 +80,31 @@ TEST_F(GitIndexTreeCacheTest, AnIndexFileReplacedAfterLoadingIsNotUsed) {
   sb.git(repo_, {"commit", "-q", "-m", "change"});
   // The file on disk holds a valid root again, but not the loaded entries.
   EXPECT_EQ(cached_root(), head_tree_hex());
-  EXPECT_EQ(loaded_index_root_tree(index), std::nullopt);
+  EXPECT_EQ(loaded_index_tree_cache(index), std::nullopt);
 }
 
-TEST_F(GitIndexTreeCacheTest, DamagedFilesGiveNothing) {
+TEST_F(GitIndexTreeCacheTest, ParsesFoldersAndRefusesDamagedFiles) {
   std::string file = sb.read(repo_ / ".git/index");
   size_t entries = 10;  // README.md and nine files
-  ASSERT_TRUE(index_file_root_tree(file, entries));
-  EXPECT_EQ(index_file_root_tree(file, entries + 1), std::nullopt);
+  auto cache = index_file_tree_cache(file, entries);
+  ASSERT_TRUE(valid_root(cache));
+  EXPECT_EQ(cache->entries, 10);
+  ASSERT_EQ(cache->children.size(), 3u);
+  EXPECT_EQ(cache->children[1].name, "dir1");
+  EXPECT_EQ(cache->children[1].entries, 3);
+  EXPECT_FALSE(index_file_tree_cache(file, entries + 1));
   for (size_t cut : {size_t(0), size_t(11), size_t(40), file.size() / 2, file.size() - 21}) {
-    EXPECT_EQ(index_file_root_tree(file.substr(0, cut), entries), std::nullopt) << "cut at " << cut;
+    EXPECT_FALSE(index_file_tree_cache(file.substr(0, cut), entries)) << "cut at " << cut;
   }
   std::string bad_magic = file;
   bad_magic[0] = 'X';
-  EXPECT_EQ(index_file_root_tree(bad_magic, entries), std::nullopt);
+  EXPECT_FALSE(index_file_tree_cache(bad_magic, entries));
   std::string bad_version = file;
   bad_version[7] = 9;
-  EXPECT_EQ(index_file_root_tree(bad_version, entries), std::nullopt);
+  EXPECT_FALSE(index_file_tree_cache(bad_version, entries));
 }
 
-// The split status trusts the cached root only when it is HEAD's tree.
+// The split status trusts the cached tree only where it is HEAD's.
 TEST_F(GitIndexTreeCacheTest, SplitStatusMatchesTheSingleScanWhateverTheCachedRoot) {
   sb.write(repo_ / "dir0/f0.txt", "working change\n");
   sb.commit_file(repo_, "dir1/f2.txt", "committed change\n", "second");
