@@ -1,7 +1,5 @@
 #include "index_cache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -93,11 +91,6 @@ KeptIndex take_index(git_repository* repo) {
   if (git_repository_item_path(&path.buf, repo, GIT_REPOSITORY_ITEM_INDEX) < 0) return out;
   std::string file(path.view());
   git_index* index = take_kept(file);
-  // libgit2 keeps the old entries of an index whose file has gone.
-  if (index && ::access(file.c_str(), F_OK) != 0) {
-    git_index_free(index);
-    return out;
-  }
   if (!index && git_index_open(&index, file.c_str()) < 0) return out;
   out.reset(index);
   // Reloads only when the file's checksum differs from the loaded one.

@@ -61,18 +61,6 @@ TEST_F(GitIndexCacheTest, ChangesToTheIndexShowInTheNextStatus) {
   EXPECT_EQ(status(repo), (List{{"dir1/f.txt", StagedStatus::None, WorkingStatus::Modified}}));
 }
 
-TEST_F(GitIndexCacheTest, AnIndexWhoseFileWentIsNotReused) {
-  auto repo = *GitRepo::open(repo_);
-  git_index* kept = take_index(repo.raw()).get();
-  ASSERT_TRUE(kept);
-  fs::rename(repo_ / ".git/index", repo_ / ".git/index.away");
-  EXPECT_FALSE(take_index(repo.raw()));
-  fs::rename(repo_ / ".git/index.away", repo_ / ".git/index");
-  auto again = take_index(repo.raw());
-  ASSERT_TRUE(again);
-  EXPECT_EQ(git_index_entrycount(again.get()), 4u);
-}
-
 TEST_F(GitIndexCacheTest, AKeptIndexIsNotSharedBetweenTwoScans) {
   auto repo = *GitRepo::open(repo_);
   KeptIndex first = take_index(repo.raw());
