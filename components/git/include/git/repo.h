@@ -5,9 +5,7 @@
 // A `GitRepo` owns exactly one open repository. Open it inside the background
 // task that needs it and drop it at the end; one thread uses it at a time
 // (several handles may be open on the same repository from different
-// threads). Every call reads the repository afresh (the index of a large
-// work tree stays loaded between calls, but is compared with its file's
-// checksum and reloaded when it changed).
+// threads). Nothing is cached: every call reads the repository afresh.
 //
 //   auto repo = QZ_TRY(qz_git::GitRepo::open(worktree_path));
 //   auto statuses = QZ_TRY(repo.all_status());
