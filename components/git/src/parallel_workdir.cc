@@ -3,7 +3,6 @@
 #include <git2/sys/repository.h>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <thread>
 
 #include "git2_util.h"
-#include "index_cache.h"
 
 namespace qz_git {
 namespace fs = std::filesystem;
@@ -103,16 +101,11 @@ std::optional<WorkdirSplit> plan_workdir_split(git_index* raw, const fs::path& w
 }
 
 std::optional<SplitPlan> plan_split(git_repository* repo, const fs::path& workdir) {
-  // Every index entry takes at least 62 bytes: a smaller file is not worth
-  // loading here (the caller's unsplit scan loads it).
-  BufGuard index_path;
-  if (git_repository_item_path(&index_path.buf, repo, GIT_REPOSITORY_ITEM_INDEX) < 0) return std::nullopt;
-  struct stat st;
-  if (::stat(index_path.buf.ptr, &st) != 0 || size_t(st.st_size) < min_entries.load() * 62) return std::nullopt;
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) < 0) return std::nullopt;
   SplitPlan plan;
-  plan.index = take_index(repo);
-  git_index* raw = plan.index.get();
-  if (!raw) return std::nullopt;
+  plan.index.reset(raw);
+  if (git_index_read(raw, 0) < 0) return std::nullopt;  // what is on disk now
   auto split = plan_workdir_split(raw, workdir);
   if (!split) return std::nullopt;
   plan.split = std::move(*split);

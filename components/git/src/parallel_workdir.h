@@ -31,8 +31,7 @@ struct WorkdirSplit {
 // threads; nothing otherwise (the caller then scans in one go).
 std::optional<WorkdirSplit> plan_workdir_split(git_index* index, const std::filesystem::path& workdir);
 
-// The repository's current index with a split planned from it. The index is
-// kept for the next scan when the plan is dropped.
+// The repository's current index with a split planned from it.
 struct SplitPlan {
   std::unique_ptr<git_index, void (*)(git_index*)> index{nullptr, git_index_free};
   WorkdirSplit split;
