@@ -7,6 +7,11 @@
 // a few threads of its own), which the benchmark's CPU clock does not see.
 // So the benchmark thread waits for either side by spinning: the CPU time
 // the ratio compares is then each side's wall time.
+//
+// Repeated status reads of an unchanged index are the common case (the
+// application polls); the "IndexChanged" pair stages or unstages one file
+// before every read, outside the measured time, so that every read starts
+// from a changed index with something staged.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -163,6 +168,53 @@ void BM_GitStatusPorcelain(benchmark::State& state) {
 }
 BENCHMARK(BM_GitStatusPorcelain)->Unit(benchmark::kMillisecond);
 QZ_BENCH_RATIO(BM_QzStatus, BM_GitStatusPorcelain, 1.0);
+
+// Stages or unstages one changed file, alternately; `unstage` leaves the
+// index as the other benchmarks expect it.
+bool staged = false;
+void stage_or_unstage() {
+  staged = !staged;
+  if (staged) {
+    run_git(fixture().repo(), {"add", "dir0/sub0/file0.txt"});
+  } else {
+    run_git(fixture().repo(), {"reset", "-q", "--", "dir0/sub0/file0.txt"});
+  }
+}
+void change_index(benchmark::State& state) {
+  state.PauseTiming();
+  stage_or_unstage();
+  state.ResumeTiming();
+}
+void unstage() {
+  if (staged) stage_or_unstage();
+}
+
+void BM_QzStatusIndexChanged(benchmark::State& state) {
+  const fs::path& repo = fixture().repo();
+  for (auto _ : state) {
+    change_index(state);
+    bool ok = false;
+    run_spinning([&] {
+      auto opened = qz_git::GitRepo::open(repo);
+      auto list = opened->all_status();
+      ok = list && list->size() == 2000;
+    });
+    if (!ok) state.SkipWithError("unexpected status list");
+  }
+  unstage();
+}
+BENCHMARK(BM_QzStatusIndexChanged)->Unit(benchmark::kMillisecond);
+
+void BM_GitStatusIndexChanged(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) {
+    change_index(state);
+    run_git_spinning(state, {"status", "--porcelain"});
+  }
+  unstage();
+}
+BENCHMARK(BM_GitStatusIndexChanged)->Unit(benchmark::kMillisecond);
+QZ_BENCH_RATIO(BM_QzStatusIndexChanged, BM_GitStatusIndexChanged, 1.0);
 
 void BM_QzDiffSummary(benchmark::State& state) {
   const fs::path& repo = fixture().repo();

@@ -147,8 +147,8 @@ util::Result<std::vector<CommitFile>> split_commit_files(git_repository* repo, c
                                                          const OptionalPath& workdir, const char* context,
                                                          const MakeDiff& make) {
   std::vector<std::vector<CommitFile>> parts(plan.split.groups.size());
-  auto done = run_workdir_split(repo, plan.index.get(), plan.split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
-    PrefixOptions o(workdir_diff_options(), prefix);
+  auto done = run_workdir_split(repo, plan.index.get(), plan.split, [&](size_t g, git_repository* r, git_index* ix, const std::vector<std::string>& prefixes) -> util::Result<void> {
+    PrefixOptions o(workdir_diff_options(), prefixes);
     auto diff = QZ_TRY(make(r, ix, o.opts));
     SparsePaths sparse = sparse_paths_for(r, diff.get());
     for (auto& f : collect_commit_files(diff.get(), workdir, &sparse)) parts[g].push_back(std::move(f));
@@ -281,8 +281,8 @@ util::Result<std::pair<uint64_t, uint64_t>> diff_stats_only(git_repository* repo
     std::optional<git_oid> tree_id;
     if (tree) tree_id = *git_tree_id(tree);
     std::vector<std::pair<uint64_t, uint64_t>> totals(plan->split.groups.size());
-    auto done = run_workdir_split(repo, plan->index.get(), plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
-      PrefixOptions o(workdir_diff_options(), prefix);
+    auto done = run_workdir_split(repo, plan->index.get(), plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::vector<std::string>& prefixes) -> util::Result<void> {
+      PrefixOptions o(workdir_diff_options(), prefixes);
       auto diff = QZ_TRY(tree_to_workdir_through(r, lookup_tree(r, tree_id).get(), ix, o.opts));
       auto [ins, del] = QZ_TRY(stats_of(r, diff.get(), workdir));
       totals[g].first += ins;

@@ -128,9 +128,7 @@ util::Result<void> run_workdir_split(git_repository* main_repo, git_index* index
     // Attribute lookups (diff drivers) read the repository's own index;
     // hand it the shared one instead of loading another copy.
     git_repository_set_index(repo, index);
-    for (const auto& prefix : split.groups[g]) {
-      if (auto done = part(g, repo, index, prefix); !done) return fail(std::move(done.error()));
-    }
+    if (auto done = part(g, repo, index, split.groups[g]); !done) return fail(std::move(done.error()));
   };
   std::vector<std::thread> threads;
   for (size_t g = 1; g < split.groups.size(); ++g) threads.emplace_back(run_group, g);

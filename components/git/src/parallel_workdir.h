@@ -42,30 +42,34 @@ std::optional<SplitPlan> plan_split(git_repository* repo, const std::filesystem:
 // to compare split and unsplit results on small repositories.
 void set_min_split_entries(size_t entries);
 
-// Calls `part(group, repo, index, prefix)` for every prefix, one thread per
-// group, each on its own handle of the repository that owns `index`. The
+// Calls `part(group, repo, index, prefixes)` once for every group, one thread
+// per group, each on its own handle of the repository that owns `index`. The
 // index is loaded once and shared: the comparisons only read it (no index
 // updates are asked for), and reading a 50,000-entry index costs as much as
 // scanning a quarter of the work tree. Calls for one group run on one
 // thread, so per-group output needs no lock. The first error wins.
-using WorkdirPart = std::function<util::Result<void>(size_t group, git_repository*, git_index*, const std::string&)>;
+// One comparison per group rather than per prefix: every libgit2 comparison
+// first re-sorts its copy of the whole index, a few milliseconds on a large
+// one.
+using WorkdirPart =
+    std::function<util::Result<void>(size_t group, git_repository*, git_index*, const std::vector<std::string>&)>;
 util::Result<void> run_workdir_split(git_repository* repo, git_index* index, const WorkdirSplit& split,
                                      const WorkdirPart& part);
 
-// Diff options limited to one literal path prefix.
+// Diff options limited to literal path prefixes (each a file or a folder
+// and everything below it).
 struct PrefixOptions {
-  PrefixOptions(git_diff_options base, const std::string& prefix) : opts(base), path_(prefix) {
-    paths_[0] = path_.data();
+  PrefixOptions(git_diff_options base, const std::vector<std::string>& prefixes) : opts(base) {
+    for (const auto& prefix : prefixes) paths_.push_back(const_cast<char*>(prefix.c_str()));
     opts.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-    opts.pathspec = {paths_, 1};
+    opts.pathspec = {paths_.data(), paths_.size()};
   }
   PrefixOptions(const PrefixOptions&) = delete;
   PrefixOptions& operator=(const PrefixOptions&) = delete;
   git_diff_options opts;
 
  private:
-  std::string path_;
-  char* paths_[1];
+  std::vector<char*> paths_;  // into the caller's prefixes, which outlive the options
 };
 
 }  // namespace qz_git

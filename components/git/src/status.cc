@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 #include "git/diff.h"
 #include "git/repo.h"
 #include "git2_util.h"
 #include "parallel_workdir.h"
 #include "safe_paths.h"
+#include "staged_candidates.h"
 #include "util/process.h"
 #include "util/utf8.h"
 
@@ -130,63 +132,94 @@ util::Result<void> write_index(git_index* index) {
   return {};
 }
 
+using PathFlags = std::vector<std::pair<std::string, unsigned>>;
+
+// HEAD -> index as status flags per path.
+util::Result<PathFlags> staged_flags(git_repository* repo, git_tree* tree, git_index* index,
+                                     const git_diff_options& opts) {
+  git_diff* raw = nullptr;
+  if (int rc = git_diff_tree_to_index(&raw, repo, tree, index, &opts); rc < 0) return util::fail(lib_error(rc));
+  Git2Ptr<git_diff> diff(raw);
+  PathFlags out;
+  for (size_t i = 0, n = git_diff_num_deltas(raw); i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(raw, i);
+    const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
+    unsigned f = 0;
+    switch (d->status) {
+      case GIT_DELTA_ADDED: f = GIT_STATUS_INDEX_NEW; break;
+      case GIT_DELTA_DELETED: f = GIT_STATUS_INDEX_DELETED; break;
+      case GIT_DELTA_MODIFIED: f = GIT_STATUS_INDEX_MODIFIED; break;
+      case GIT_DELTA_RENAMED: f = GIT_STATUS_INDEX_RENAMED; break;
+      case GIT_DELTA_TYPECHANGE: f = GIT_STATUS_INDEX_TYPECHANGE; break;
+      case GIT_DELTA_CONFLICTED: f = GIT_STATUS_CONFLICTED; break;
+      default: continue;
+    }
+    out.emplace_back(path, f);
+  }
+  return out;
+}
+
+// Index -> work tree as status flags per path, limited to `prefixes`.
+util::Result<void> workdir_flags(git_repository* repo, git_index* index, const git_diff_options& opts,
+                                 const std::vector<std::string>& prefixes, PathFlags& out) {
+  PrefixOptions o(opts, prefixes);
+  git_diff* raw = nullptr;
+  if (int rc = git_diff_index_to_workdir(&raw, repo, index, &o.opts); rc < 0) return util::fail(lib_error(rc));
+  Git2Ptr<git_diff> diff(raw);
+  for (size_t i = 0, n = git_diff_num_deltas(raw); i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(raw, i);
+    const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
+    unsigned f = 0;
+    switch (d->status) {
+      case GIT_DELTA_MODIFIED: f = GIT_STATUS_WT_MODIFIED; break;
+      case GIT_DELTA_DELETED: f = GIT_STATUS_WT_DELETED; break;
+      case GIT_DELTA_ADDED:
+      case GIT_DELTA_UNTRACKED: f = GIT_STATUS_WT_NEW; break;
+      case GIT_DELTA_TYPECHANGE: f = GIT_STATUS_WT_TYPECHANGE; break;
+      case GIT_DELTA_UNREADABLE: f = GIT_STATUS_WT_UNREADABLE; break;
+      case GIT_DELTA_CONFLICTED: f = GIT_STATUS_CONFLICTED; break;
+      default: continue;
+    }
+    out.emplace_back(path, f);
+  }
+  return {};
+}
+
 // HEAD -> index and index -> work tree as status flags per path, the work
-// tree side split over threads (large repositories only).
+// tree side split over threads (large repositories only). The HEAD side
+// compares only what the index's tree cache cannot vouch for, alongside the
+// work-tree threads.
 std::optional<util::Result<std::map<std::string, unsigned>>> split_status_flags(git_repository* repo,
                                                                                const fs::path& workdir) {
   auto plan = plan_split(repo, workdir);
   if (!plan) return std::nullopt;
-  std::map<std::string, unsigned> flags;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   opts.flags |= GIT_DIFF_INCLUDE_TYPECHANGE;
   git_index* index = plan->index.get();
   auto tree = head_tree(repo);
-  git_diff* staged = nullptr;
-  if (int rc = git_diff_tree_to_index(&staged, repo, tree.get(), index, &opts); rc < 0) {
-    return util::fail(lib_error(rc, "failed to get repo status"));
-  }
-  Git2Ptr<git_diff> owned_staged(staged);
-  for (size_t i = 0, n = git_diff_num_deltas(staged); i < n; ++i) {
-    const git_diff_delta* d = git_diff_get_delta(staged, i);
-    const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
-    switch (d->status) {
-      case GIT_DELTA_ADDED: flags[path] |= GIT_STATUS_INDEX_NEW; break;
-      case GIT_DELTA_DELETED: flags[path] |= GIT_STATUS_INDEX_DELETED; break;
-      case GIT_DELTA_MODIFIED: flags[path] |= GIT_STATUS_INDEX_MODIFIED; break;
-      case GIT_DELTA_RENAMED: flags[path] |= GIT_STATUS_INDEX_RENAMED; break;
-      case GIT_DELTA_TYPECHANGE: flags[path] |= GIT_STATUS_INDEX_TYPECHANGE; break;
-      case GIT_DELTA_CONFLICTED: flags[path] |= GIT_STATUS_CONFLICTED; break;
-      default: break;
-    }
+  auto candidates = staged_candidate_paths(repo, tree.get(), index);
+  std::optional<PrefixOptions> narrowed;
+  if (candidates) narrowed.emplace(opts, *candidates);
+
+  // Only this thread uses `repo` meanwhile: the work-tree parts open handles
+  // of their own.
+  util::Result<PathFlags> staged = PathFlags{};
+  std::thread staged_thread;
+  if (!candidates || !candidates->empty()) {
+    staged_thread = std::thread([&] { staged = staged_flags(repo, tree.get(), index, narrowed ? narrowed->opts : opts); });
   }
 
   git_diff_options wd_opts = opts;
   wd_opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
-  std::vector<std::vector<std::pair<std::string, unsigned>>> parts(plan->split.groups.size());
-  auto done = run_workdir_split(repo, index, plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::string& prefix) -> util::Result<void> {
-    PrefixOptions o(wd_opts, prefix);
-    git_diff* diff = nullptr;
-    if (int rc = git_diff_index_to_workdir(&diff, r, ix, &o.opts); rc < 0) return util::fail(lib_error(rc));
-    Git2Ptr<git_diff> owned(diff);
-    for (size_t i = 0, n = git_diff_num_deltas(diff); i < n; ++i) {
-      const git_diff_delta* d = git_diff_get_delta(diff, i);
-      const char* path = d->new_file.path ? d->new_file.path : d->old_file.path;
-      unsigned f = 0;
-      switch (d->status) {
-        case GIT_DELTA_MODIFIED: f = GIT_STATUS_WT_MODIFIED; break;
-        case GIT_DELTA_DELETED: f = GIT_STATUS_WT_DELETED; break;
-        case GIT_DELTA_ADDED:
-        case GIT_DELTA_UNTRACKED: f = GIT_STATUS_WT_NEW; break;
-        case GIT_DELTA_TYPECHANGE: f = GIT_STATUS_WT_TYPECHANGE; break;
-        case GIT_DELTA_UNREADABLE: f = GIT_STATUS_WT_UNREADABLE; break;
-        case GIT_DELTA_CONFLICTED: f = GIT_STATUS_CONFLICTED; break;
-        default: continue;
-      }
-      parts[g].emplace_back(path, f);
-    }
-    return {};
+  std::vector<PathFlags> parts(plan->split.groups.size());
+  auto done = run_workdir_split(repo, index, plan->split, [&](size_t g, git_repository* r, git_index* ix, const std::vector<std::string>& prefixes) {
+    return workdir_flags(r, ix, wd_opts, prefixes, parts[g]);
   });
+  if (staged_thread.joinable()) staged_thread.join();
+  if (!staged) return util::fail(std::move(staged.error()).context("failed to get repo status"));
   if (!done) return util::fail(std::move(done.error()).context("failed to get repo status"));
+  std::map<std::string, unsigned> flags;
+  for (auto& [path, f] : *staged) flags[path] |= f;
   for (auto& part : parts) {
     for (auto& [path, f] : part) flags[path] |= f;
   }
