@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/x11_connection.h"
 #include "util/log.h"
 
 namespace duve::linux_platform {
@@ -28,22 +29,15 @@ X11ResourceWatcher::~X11ResourceWatcher() {
 util::Result<std::unique_ptr<X11ResourceWatcher>> X11ResourceWatcher::connect(const std::string& display,
                                                                             OnChange on_change) {
   int screen_number = 0;
-  xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+  xcb_connection_t* connection = x11_connect(display, screen_number);
   std::unique_ptr<X11ResourceWatcher> watcher(new X11ResourceWatcher(connection, std::move(on_change)));
   if (xcb_connection_has_error(connection)) return util::fail("failed to connect to the X display");
   if (watcher->stop_fd_ < 0) return util::fail(util::Error::from_errno("failed to create an eventfd", errno));
 
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return util::fail("the X display has no screen {}", screen_number);
-  watcher->root_ = screens.data->root;
-
-  constexpr std::string_view kName = "RESOURCE_MANAGER";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, kName.size(), kName.data()), nullptr);
-  if (!atom) return util::fail("the X server did not name RESOURCE_MANAGER");
-  watcher->resource_manager_ = atom->atom;
-  free(atom);
+  xcb_screen_t* screen = QZ_TRY(x11_screen(connection, screen_number));
+  watcher->root_ = screen->root;
+  watcher->resource_manager_ = x11_intern_atom(connection, "RESOURCE_MANAGER");
+  if (watcher->resource_manager_ == XCB_NONE) return util::fail("the X server did not name RESOURCE_MANAGER");
 
   // Listening first: a change made between the read and the watch is seen.
   uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -55,23 +49,16 @@ util::Result<std::unique_ptr<X11ResourceWatcher>> X11ResourceWatcher::connect(co
 }
 
 std::optional<std::string> X11ResourceWatcher::read() {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, root_, resource_manager_, XCB_ATOM_STRING, 0, UINT32_MAX / 4),
-      nullptr);
-  if (!reply) return std::nullopt;
-  std::optional<std::string> resources;
-  if (reply->type == XCB_ATOM_STRING && reply->format == 8) {
-    resources.emplace(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-  }
-  free(reply);
-  return resources;
+  std::optional<X11Property> property = x11_read_property(connection_, root_, resource_manager_, XCB_ATOM_STRING, false);
+  if (!property || property->type != XCB_ATOM_STRING || property->format != 8) return std::nullopt;
+  return std::move(property->data);
 }
 
 void X11ResourceWatcher::run() {
   for (;;) {
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+      if (x11_event_type(*event) == XCB_PROPERTY_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         changed |= notify->window == root_ && notify->atom == resource_manager_;
       }

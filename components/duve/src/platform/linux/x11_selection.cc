@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/linux/x11_connection.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
 namespace duve::linux_platform {
 namespace {
-
-constexpr uint8_t event_type(const xcb_generic_event_t& event) { return event.response_type & 0x7f; }
 
 // Names under which the clipboard's UTF-8 text is also offered.
 constexpr std::string_view kTextAliases[] = {"text/plain;charset=utf-8", "text/plain", "TEXT"};
@@ -55,17 +53,14 @@ X11Selection::~X11Selection() {
 util::Result<std::unique_ptr<X11Selection>> X11Selection::open(const std::string& display,
                                                                X11ClipboardOptions options) {
   int screen_number = 0;
-  xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+  xcb_connection_t* connection = x11_connect(display, screen_number);
   std::unique_ptr<X11Selection> selection(new X11Selection(connection, options));
   if (xcb_connection_has_error(connection)) {
     return util::fail("failed to connect to the X display \"{}\"",
                       display.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") : display);
   }
 
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return util::fail("the X display has no screen {}", screen_number);
-  xcb_screen_t* screen = screens.data;
+  xcb_screen_t* screen = QZ_TRY(x11_screen(connection, screen_number));
 
   // A window that is never mapped: it owns the selection and receives the
   // owners' answers as properties.
@@ -96,10 +91,7 @@ util::Result<std::unique_ptr<X11Selection>> X11Selection::open(const std::string
 xcb_atom_t X11Selection::atom(std::string_view name) {
   std::string key(name);
   if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, name.size(), name.data()), nullptr);
-  xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-  free(reply);
+  xcb_atom_t atom = x11_intern_atom(connection_, name);
   if (atom != XCB_NONE) atoms_.emplace(std::move(key), atom);
   return atom;
 }
@@ -121,6 +113,16 @@ X11Event X11Selection::wait_for(const std::function<bool(const xcb_generic_event
   }
 }
 
+X11Event X11Selection::wait_for_conversion(xcb_atom_t selection, xcb_atom_t target, Clock::duration timeout) {
+  return wait_for(
+      [&](const xcb_generic_event_t& e) {
+        if (x11_event_type(e) != XCB_SELECTION_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
+        return notify.requestor == window_ && notify.selection == selection && notify.target == target;
+      },
+      Clock::now() + timeout);
+}
+
 void X11Selection::process_events() {
   while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
     X11Event event(raw, free);
@@ -129,7 +131,7 @@ void X11Selection::process_events() {
 }
 
 void X11Selection::handle(const xcb_generic_event_t& event) {
-  switch (event_type(event)) {
+  switch (x11_event_type(event)) {
     case XCB_SELECTION_REQUEST:
       handle_selection_request(reinterpret_cast<const xcb_selection_request_event_t&>(event));
       break;
@@ -156,7 +158,7 @@ std::optional<xcb_timestamp_t> X11Selection::server_time() {
   xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, time_property_, XCB_ATOM_INTEGER, 32, 0, nullptr);
   X11Event event = wait_for(
       [&](const xcb_generic_event_t& e) {
-        if (event_type(e) != XCB_PROPERTY_NOTIFY) return false;
+        if (x11_event_type(e) != XCB_PROPERTY_NOTIFY) return false;
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
         return notify.window == window_ && notify.atom == time_property_;
       },
@@ -246,37 +248,22 @@ void X11Selection::handle_selection_request(const xcb_selection_request_event_t&
     if (request.target == multiple_ && request.property != XCB_NONE) {
       // Pairs of (target, property); a pair that cannot be converted gets
       // its target replaced by None.
-      xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, request.requestor, property, atom_pair_, 0, UINT32_MAX / 4),
-          nullptr);
-      if (reply && reply->format == 32) {
-        auto* pairs = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
-        int count = xcb_get_property_value_length(reply) / 4;
-        for (int i = 0; i + 1 < count; i += 2) {
+      std::optional<X11Property> list = x11_read_property(connection_, request.requestor, property, atom_pair_, false);
+      if (list && list->format == 32) {
+        std::vector<xcb_atom_t> pairs = x11_atom_list(list->data);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
           if (!convert(request.requestor, pairs[i], pairs[i + 1], false)) pairs[i] = XCB_NONE;
         }
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, atom_pair_, 32, count,
-                            pairs);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, atom_pair_, 32,
+                            pairs.size(), pairs.data());
         converted = true;
       }
-      free(reply);
     } else {
       converted = convert(request.requestor, request.target, property, true);
     }
   }
 
-  xcb_selection_notify_event_t notify{};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request.time;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = converted ? property : XCB_NONE;
-  // Sent events are always 32 bytes long.
-  char buffer[32] = {};
-  std::memcpy(buffer, &notify, sizeof notify);
-  xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
-  xcb_flush(connection_);
+  x11_answer_selection_request(connection_, request, converted ? property : XCB_NONE);
 }
 
 void X11Selection::send_next_piece(Transfer& transfer) {

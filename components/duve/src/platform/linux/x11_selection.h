@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "duve/clipboard.h"
+#include "platform/linux/x11_connection.h"
 #include "util/error.h"
 
 namespace duve::linux_platform {
@@ -108,6 +109,9 @@ class X11Selection {
   // Waits for an event `match` accepts, handling all others; none when the
   // deadline passes or the connection breaks.
   X11Event wait_for(const std::function<bool(const xcb_generic_event_t&)>& match, Clock::time_point deadline);
+  // Waits for the answer to converting `selection` to `target` for our
+  // window: its SelectionNotify event, none when `timeout` passes first.
+  X11Event wait_for_conversion(xcb_atom_t selection, xcb_atom_t target, Clock::duration timeout);
   void handle(const xcb_generic_event_t& event);
   void handle_selection_request(const xcb_selection_request_event_t& request);
   void handle_property_notify(const xcb_property_notify_event_t& notify);
@@ -124,11 +128,7 @@ class X11Selection {
   // A server timestamp, from a property change on our own window.
   std::optional<xcb_timestamp_t> server_time();
   // Reads and deletes a property of our window.
-  struct Property {
-    xcb_atom_t type = XCB_NONE;
-    std::string data;
-  };
-  std::optional<Property> take_property(xcb_atom_t property);
+  std::optional<X11Property> take_property(xcb_atom_t property);
 
   xcb_connection_t* connection_;
   X11ClipboardOptions options_;

@@ -10,12 +10,6 @@
 #include "util/log.h"
 
 namespace duve::linux_platform {
-namespace {
-
-constexpr uint8_t event_type(const xcb_generic_event_t& event) { return event.response_type & 0x7f; }
-
-}  // namespace
-
 ClipboardHandOver X11Selection::hand_over_to_manager() {
   // A program that took the clipboard a moment ago must be noticed first.
   process_events();
@@ -37,13 +31,7 @@ ClipboardHandOver X11Selection::hand_over_to_manager() {
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_ATOM, 32, targets.size(),
                       targets.data());
   xcb_convert_selection(connection_, window_, manager, save_targets, property, XCB_CURRENT_TIME);
-  X11Event answer = wait_for(
-      [&](const xcb_generic_event_t& e) {
-        if (event_type(e) != XCB_SELECTION_NOTIFY) return false;
-        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
-        return notify.requestor == window_ && notify.selection == manager && notify.target == save_targets;
-      },
-      Clock::now() + options_.manager_timeout);
+  X11Event answer = wait_for_conversion(manager, save_targets, options_.manager_timeout);
   xcb_delete_property(connection_, window_, property);
   xcb_flush(connection_);
   if (!answer) {

@@ -5,17 +5,11 @@
 #include "platform/linux/sdl_platform.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
-#include "util/fs.h"
-#include "util/process.h"
-#include "util/testing/temp_dir.h"
+#include "portal_bus.h"
 
 namespace duve::linux_platform {
 namespace {
@@ -82,88 +76,21 @@ void handle_call(GDBusConnection*, const char*, const char*, const char*, const 
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", g_variant_new_variant(value)));
 }
 
-class PortalAppearanceBusTest : public ::testing::Test {
+class PortalAppearanceBusTest : public testing::PortalFixture {
  protected:
-  void SetUp() override {
-    std::string config = fmt::format(
-        "<busconfig><type>session</type><listen>unix:path={}/bus</listen>"
-        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>",
-        dir.path().string());
-    ASSERT_TRUE(util::fs::write_atomic(dir.path() / "bus.conf", config));
-    util::process::Command bus("dbus-daemon", {"--config-file=" + (dir.path() / "bus.conf").string(), "--nofork",
-                                               "--nopidfile", "--print-address=1"});
-    bus.stdout_mode = util::process::Stdio::Pipe;
-    bus.stderr_mode = util::process::Stdio::Null;
-    auto child = util::process::spawn(bus);
-    if (!child) GTEST_SKIP() << "dbus-daemon is not available";
-    int out = child->take_stdout();
-    for (;;) {
-      pollfd p{out, POLLIN, 0};
-      char c;
-      if (::poll(&p, 1, 10'000) <= 0 || ::read(out, &c, 1) != 1 || c == '\n') break;
-      address.push_back(c);
-    }
-    ::close(out);
-    bus_.emplace(std::move(*child));
-    ASSERT_FALSE(address.empty());
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (loop_) g_main_loop_quit(loop_);
-    if (server_.joinable()) server_.join();
-  }
-
-  // The stand-in portal, on a thread and main context of its own.
-  void serve() {
-    std::atomic<bool> ready{false};
-    server_ = std::thread([this, &ready] {
-      GMainContext* context = g_main_context_new();
-      g_main_context_push_thread_default(context);
-      connection_ = g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, nullptr);
-      g_dbus_connection_set_exit_on_close(connection_, FALSE);
-      GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-      static const GDBusInterfaceVTable vtable{handle_call, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(connection_, "/org/freedesktop/portal/desktop", info->interfaces[0], &vtable,
-                                        &settings, nullptr, nullptr);
-      GVariant* owned = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.portal.Desktop", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-          nullptr, nullptr);
-      if (owned) g_variant_unref(owned);
-      loop_ = g_main_loop_new(context, FALSE);
-      ready = true;
-      g_main_loop_run(loop_);
-      g_main_loop_unref(loop_);
-      g_dbus_node_info_unref(info);
-      g_object_unref(connection_);
-      g_main_context_pop_thread_default(context);
-      g_main_context_unref(context);
-    });
-    while (!ready) std::this_thread::sleep_for(1ms);
-  }
+  void serve() { PortalFixture::serve(kInterface, handle_call, &settings); }
 
   void change(const char* key, uint32_t scheme) {
-    g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/portal/desktop",
+    GDBusConnection* connection = portal_->connection();
+    g_dbus_connection_emit_signal(connection, nullptr, "/org/freedesktop/portal/desktop",
                                   "org.freedesktop.portal.Settings", "SettingChanged",
                                   g_variant_new("(ssv)", "org.freedesktop.appearance", key,
                                                 g_variant_new_uint32(scheme)),
                                   nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
   }
 
-  util::testing::TempDir dir;
-  std::string address;
   Settings settings;
-  std::optional<util::process::Child> bus_;
-  std::thread server_;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
 };
 
 TEST_F(PortalAppearanceBusTest, ReadsTheSchemeThenFollowsItsChanges) {

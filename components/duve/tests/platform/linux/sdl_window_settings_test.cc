@@ -8,41 +8,30 @@
 #include "platform/linux/display_scale.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/sdl_platform.h"
+#include "sdl_window_fixture.h"
 
 namespace duve::linux_platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SdlWindowSettingsTest : public ::testing::Test {
+class SdlWindowSettingsTest : public testing::SdlWindowFixture {
  protected:
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlWindowFixture::SetUp();
     // No portal: the windows start light.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qz-test-bus", 1);
     ::unsetenv("GDK_SCALE");
   }
   void TearDown() override {
-    window.reset();
-    platform.reset();
-    ::unsetenv("SDL_VIDEODRIVER");
+    SdlWindowFixture::TearDown();
     ::unsetenv("QZ_SCALE_FACTOR");
-  }
-
-  bool start() {
-    auto created = SdlPlatform::create();
-    if (!created) return false;
-    platform = std::move(*created);
-    return true;
   }
 
   SdlWindow& open() {
     WindowParams params;
     params.bounds = {{px(10), px(20)}, {px(200), px(100)}};
-    auto opened = platform->open_window(AnyWindowHandle{WindowId{1, 0}, TypeId::of<int>()}, params);
-    if (!opened) ADD_FAILURE() << opened.error().to_string();
-    window.reset(static_cast<SdlWindow*>(opened->release()));
-    return *window;
+    return SdlWindowFixture::open(params);
   }
 
   std::pair<int, int> native_size() {
@@ -50,9 +39,6 @@ class SdlWindowSettingsTest : public ::testing::Test {
     SDL_GetWindowSize(window->state()->window, &w, &h);
     return {w, h};
   }
-
-  std::shared_ptr<SdlPlatform> platform;
-  std::unique_ptr<SdlWindow> window;
 };
 
 TEST_F(SdlWindowSettingsTest, ScaleOverrideMakesWindowsAndInputLogical) {
@@ -69,18 +55,8 @@ TEST_F(SdlWindowSettingsTest, ScaleOverrideMakesWindowsAndInputLogical) {
   EXPECT_EQ(SdlDisplay(0).bounds().size.width, px(static_cast<float>(display.w) / 2));
 
   std::vector<PlatformInput> inputs;
-  w.on_input([&](PlatformInput input) {
-    inputs.push_back(std::move(input));
-    return DispatchEventResult{};
-  });
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.windowID = w.state()->window_id;
-  down.button.button = SDL_BUTTON_LEFT;
-  down.button.clicks = 1;
-  down.button.x = 24;
-  down.button.y = 69;
-  SDL_PushEvent(&down);
+  testing::collect_inputs(w, inputs);
+  testing::push_mouse_down(w, SDL_BUTTON_LEFT, 1, 24, 69);
   for (int i = 0; i < 100 && inputs.empty(); ++i) platform->pump(5ms);
   ASSERT_FALSE(inputs.empty());
   auto* mouse = std::get_if<MouseDownEvent>(&inputs[0]);

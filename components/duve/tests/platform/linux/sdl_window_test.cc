@@ -8,32 +8,19 @@
 #include "gl_test_support.h"
 #include "duve/style.h"
 #include "platform/linux/sdl_platform.h"
+#include "sdl_window_fixture.h"
 
 namespace duve::linux_platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SdlWindowTest : public ::testing::Test {
+class SdlWindowTest : public testing::SdlWindowFixture {
  protected:
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    auto created = SdlPlatform::create();
-    if (!created) GTEST_SKIP() << created.error().to_string();
-    platform = std::move(*created);
-  }
-  void TearDown() override {
-    window.reset();
-    platform.reset();
-    ::unsetenv("SDL_VIDEODRIVER");
-  }
-
-  SdlWindow& open(WindowParams params = {}) {
-    if (params.bounds.size.width.value == 0) params.bounds = {{px(0), px(0)}, {px(200), px(100)}};
-    auto opened = platform->open_window(AnyWindowHandle{WindowId{1, 0}, TypeId::of<int>()}, params);
-    if (!opened) ADD_FAILURE() << opened.error().to_string();
-    window.reset(static_cast<SdlWindow*>(opened->release()));
-    return *window;
+    SdlWindowFixture::SetUp();
+    auto started = start();
+    if (!started) GTEST_SKIP() << started.error().to_string();
   }
 
   // Runs the loop until `done` or a second has passed.
@@ -54,9 +41,6 @@ class SdlWindowTest : public ::testing::Test {
     event.window.windowID = window->state()->window_id;
     SDL_PushEvent(&event);
   }
-
-  std::shared_ptr<SdlPlatform> platform;
-  std::unique_ptr<SdlWindow> window;
 };
 
 TEST_F(SdlWindowTest, VisibleWindowGetsFrameRequestsFromItsClock) {
@@ -114,18 +98,8 @@ TEST_F(SdlWindowTest, CloseAsksShouldCloseThenClosesOnce) {
 TEST_F(SdlWindowTest, MouseAndKeysReachTheInputCallback) {
   SdlWindow& w = open();
   std::vector<PlatformInput> inputs;
-  w.on_input([&](PlatformInput input) {
-    inputs.push_back(std::move(input));
-    return DispatchEventResult{};
-  });
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.windowID = w.state()->window_id;
-  down.button.button = SDL_BUTTON_RIGHT;
-  down.button.clicks = 2;
-  down.button.x = 12;
-  down.button.y = 34;
-  SDL_PushEvent(&down);
+  testing::collect_inputs(w, inputs);
+  testing::push_mouse_down(w, SDL_BUTTON_RIGHT, 2, 12, 34);
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.windowID = w.state()->window_id;

@@ -5,25 +5,17 @@
 #include <poll.h>
 
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <thread>
 
 #include "platform/linux/x11_clipboard.h"
-#include "xvfb.h"
+#include "platform/linux/x11_connection.h"
+#include "x11_clipboard_fixture.h"
 
 namespace duve::linux_platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-xcb_atom_t intern(xcb_connection_t* connection, std::string_view name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.data()), nullptr);
-  xcb_atom_t atom = reply->atom;
-  free(reply);
-  return atom;
-}
 
 // Owns CLIPBOARD_MANAGER; on SAVE_TARGETS reads the listed targets from the
 // clipboard's owner (through a selection of its own) and then answers,
@@ -36,8 +28,8 @@ class StandInManager {
     window_ = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-    manager_ = intern(connection_, "CLIPBOARD_MANAGER");
-    save_targets_ = intern(connection_, "SAVE_TARGETS");
+    manager_ = x11_intern_atom(connection_, "CLIPBOARD_MANAGER");
+    save_targets_ = x11_intern_atom(connection_, "SAVE_TARGETS");
     xcb_set_selection_owner(connection_, window_, manager_, XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     reader_ = std::move(*X11Selection::open(display, {}));
@@ -73,14 +65,9 @@ class StandInManager {
   void serve(const xcb_selection_request_event_t& request) {
     if (request.selection != manager_ || request.target != save_targets_) return;
     asked_ = true;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, request.requestor, request.property, XCB_ATOM_ATOM, 0, 1024), nullptr);
     std::vector<xcb_atom_t> targets;
-    if (reply) {
-      auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
-      targets.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
-      free(reply);
+    if (auto list = x11_read_property(connection_, request.requestor, request.property, XCB_ATOM_ATOM, false)) {
+      targets = x11_atom_list(list->data);
     }
     for (xcb_atom_t target : targets) {
       xcb_get_atom_name_reply_t* name =
@@ -91,17 +78,7 @@ class StandInManager {
     }
     done_ = true;
     if (!answers_) return;
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = request.property;
-    char buffer[32] = {};
-    std::memcpy(buffer, &notify, sizeof notify);
-    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
-    xcb_flush(connection_);
+    x11_answer_selection_request(connection_, request, request.property);
   }
 
   bool answers_;
@@ -114,22 +91,7 @@ class StandInManager {
   std::thread thread_;
 };
 
-class X11ClipboardManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto server = testing::Xvfb::start();
-    if (!server) GTEST_SKIP() << server.error();
-    xvfb_.emplace(std::move(*server));
-  }
-
-  std::unique_ptr<X11Clipboard> connect(X11ClipboardOptions options = {}) {
-    auto clipboard = X11Clipboard::connect(xvfb_->display(), options);
-    EXPECT_TRUE(clipboard.has_value()) << clipboard.error().to_string();
-    return clipboard ? std::move(*clipboard) : nullptr;
-  }
-
-  std::optional<testing::Xvfb> xvfb_;
-};
+class X11ClipboardManagerTest : public testing::X11ClipboardFixture {};
 
 TEST_F(X11ClipboardManagerTest, ManagerTakesTheTextAndItsMetadata) {
   StandInManager manager(xvfb_->display(), true);

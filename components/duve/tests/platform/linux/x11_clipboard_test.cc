@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "xvfb.h"
+#include "x11_clipboard_fixture.h"
 
 namespace duve::linux_platform {
 namespace {
@@ -17,22 +17,7 @@ std::vector<uint8_t> pattern(size_t size) {
   return bytes;
 }
 
-class X11ClipboardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto server = testing::Xvfb::start();
-    if (!server) GTEST_SKIP() << server.error();
-    xvfb_.emplace(std::move(*server));
-  }
-
-  std::unique_ptr<X11Clipboard> connect(X11ClipboardOptions options = {}) {
-    auto clipboard = X11Clipboard::connect(xvfb_->display(), options);
-    EXPECT_TRUE(clipboard.has_value()) << clipboard.error().to_string();
-    return clipboard ? std::move(*clipboard) : nullptr;
-  }
-
-  std::optional<testing::Xvfb> xvfb_;
-};
+class X11ClipboardTest : public testing::X11ClipboardFixture {};
 
 // Two programs, each with its own clipboard thread: what one copies the
 // other pastes, metadata included.

@@ -6,12 +6,10 @@
 //   if (!xvfb) GTEST_SKIP() << xvfb.error();
 //   connect_to(xvfb->display());
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <optional>
+#include <expected>
 #include <string>
 
+#include "read_line.h"
 #include "util/process.h"
 
 namespace duve::linux_platform::testing {
@@ -30,16 +28,7 @@ class Xvfb {
       return std::unexpected("failed to start Xvfb: " + child.error().to_string());
     }
     // Xvfb writes its display number once it accepts connections.
-    int fd = child->take_stdout();
-    std::string number;
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10'000) <= 0) break;
-      char c;
-      if (::read(fd, &c, 1) != 1 || c == '\n') break;
-      number.push_back(c);
-    }
-    ::close(fd);
+    std::string number = read_first_line(child->take_stdout());
     if (number.empty()) return std::unexpected("Xvfb did not report a display number");
     return Xvfb(std::move(*child), ":" + number);
   }
