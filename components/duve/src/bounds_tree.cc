@@ -56,14 +56,26 @@ uint32_t BoundsTree::limit_in(const Cell& cell, int32_t column, int32_t row, con
 
 uint32_t BoundsTree::insert(const Bounds<ScaledPixels>& bounds) {
   SubCellRange range = sub_cells_under(bounds);
-  uint32_t order;
-  if (max_order_ > 0 && overlaps(bounds, max_bounds_)) {
-    // Nothing can be above the highest order there is.
-    order = max_order_ + 1;
-  } else {
-    order = max_overlapping_order(bounds, range) + 1;
-  }
+  uint32_t order = max_order_under(bounds, range) + 1;
+  file(bounds, range, order);
+  return order;
+}
 
+uint32_t BoundsTree::max_order_under(const Bounds<ScaledPixels>& bounds) const {
+  return max_order_under(bounds, sub_cells_under(bounds));
+}
+
+uint32_t BoundsTree::max_order_under(const Bounds<ScaledPixels>& bounds, const SubCellRange& range) const {
+  // Nothing can be above the highest order there is.
+  if (max_order_ > 0 && overlaps(bounds, max_bounds_)) return max_order_;
+  return max_overlapping_order(bounds, range);
+}
+
+void BoundsTree::file(const Bounds<ScaledPixels>& bounds, uint32_t order) {
+  file(bounds, sub_cells_under(bounds), order);
+}
+
+void BoundsTree::file(const Bounds<ScaledPixels>& bounds, const SubCellRange& range, uint32_t order) {
   int32_t first_row = range.first_y / kSubCellsPerCell, last_row = range.last_y / kSubCellsPerCell;
   int32_t first_column = range.first_x / kSubCellsPerCell, last_column = range.last_x / kSubCellsPerCell;
   size_t rows_needed = static_cast<size_t>(last_row + 1) * kColumns;
@@ -101,7 +113,6 @@ uint32_t BoundsTree::insert(const Bounds<ScaledPixels>& bounds) {
     max_order_ = order;
     max_bounds_ = bounds;
   }
-  return order;
 }
 
 uint32_t BoundsTree::max_overlapping_order(const Bounds<ScaledPixels>& bounds, const SubCellRange& range) const {

@@ -38,6 +38,12 @@ class BoundsTree {
  public:
   // Files the bounds and returns their order (at least 1).
   uint32_t insert(const Bounds<ScaledPixels>& bounds);
+  // The highest order of everything filed that overlaps `bounds`; 0 when
+  // nothing does.
+  uint32_t max_order_under(const Bounds<ScaledPixels>& bounds) const;
+  // Files the bounds under an order the caller chose: one above
+  // `max_order_under(bounds)` or higher.
+  void file(const Bounds<ScaledPixels>& bounds, uint32_t order);
   void clear();
 
  private:
@@ -81,6 +87,8 @@ class BoundsTree {
   // The highest order among the sub-cells of `cell` within `range`.
   static uint32_t limit_in(const Cell& cell, int32_t column, int32_t row, const SubCellRange& range);
   uint32_t max_overlapping_order(const Bounds<ScaledPixels>& bounds, const SubCellRange& range) const;
+  uint32_t max_order_under(const Bounds<ScaledPixels>& bounds, const SubCellRange& range) const;
+  void file(const Bounds<ScaledPixels>& bounds, const SubCellRange& range, uint32_t order);
 
   // Row-major, grown a row at a time as bounds reach further down.
   std::vector<Cell> cells_;

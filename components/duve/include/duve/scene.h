@@ -55,6 +55,8 @@ inline constexpr size_t kPrimitiveKindCount = std::variant_size_v<Primitive>;
 
 struct LayerStart {
   Bounds<ScaledPixels> bounds;
+  // The order the layer's primitives took.
+  DrawOrder order = 0;
 };
 struct LayerEnd {};
 
@@ -100,6 +102,11 @@ class Scene {
   void pop_layer();
 
   // Inserts again, in order, the operations `range` of a previous scene.
+  // The range already holds orders that keep its overlapping primitives in
+  // paint order, so it is not ordered primitive by primitive: its orders are
+  // shifted as one block above everything in this scene under the range's
+  // bounds, and those bounds are filed once under the block's highest order.
+  // Inside an open layer every primitive is inserted again one by one.
   void replay(PaintOperationRange range, const Scene& previous);
 
   // Sorts each list by draw order, stably; sprites by draw order, then tile.
@@ -123,13 +130,21 @@ class Scene {
     return std::get<std::vector<T>>(lists_);
   }
 
+  void replay_each(std::span<const PaintOperation> operations);
+
+  using Lists = std::tuple<std::vector<Shadow>, std::vector<Quad>, std::vector<Path<ScaledPixels>>,
+                           std::vector<Underline>, std::vector<MonochromeSprite>, std::vector<SubpixelSprite>,
+                           std::vector<PolychromeSprite>, std::vector<Surface>, std::vector<TransparentHole>>;
+
   BoundsTree bounds_tree_;
   std::vector<PaintOperation> paint_operations_;
   std::vector<DrawOrder> layer_stack_;
-  std::tuple<std::vector<Shadow>, std::vector<Quad>, std::vector<Path<ScaledPixels>>, std::vector<Underline>,
-             std::vector<MonochromeSprite>, std::vector<SubpixelSprite>, std::vector<PolychromeSprite>,
-             std::vector<Surface>, std::vector<TransparentHole>>
-      lists_;
+  Lists lists_;
+  // Working storage of `finish`, kept from frame to frame: bucket starts,
+  // positions in sorted order, and a list per kind to gather into.
+  std::vector<uint32_t> sort_starts_;
+  std::vector<uint32_t> sort_positions_;
+  Lists sorted_lists_;
 };
 
 // Hands out the batches of a finished scene. Each step takes the kind whose
