@@ -1,6 +1,7 @@
 #include "duve/window/prompts.h"
 
 #include "duve/window/prompt_surface.h"
+#include "duve/window/prompt_text.h"
 
 namespace duve {
 
@@ -67,19 +68,22 @@ FallbackPromptRenderer::FallbackPromptRenderer(PromptLevel level, std::string me
 
 namespace {
 
-// What the built-in prompt's box holds: one row per text and one bordered
-// button per answer, in the given order.
+constexpr float kBoxWidthRems = 18.0f;
+constexpr float kPaddingRems = 0.75f;
+
+// What the built-in prompt's box holds: the message, the detail when there
+// is one, and one bordered button per answer, in the given order, each text
+// centred in its row and wrapped inside the box.
 class FallbackPromptContent final : public PromptSurface::Content {
  public:
-  FallbackPromptContent(bool has_detail, size_t button_count) : has_detail_(has_detail), button_count_(button_count) {}
+  explicit FallbackPromptContent(const FallbackPromptRenderer& prompt)
+      : message_(prompt.message()), detail_(prompt.detail()), actions_(prompt.actions()) {}
 
   LayoutId request_box_layout(std::vector<LayoutId>& buttons, Window& window, App& app) override {
-    Pixels rem = window.rem_size();
-    auto text_line = [&](Pixels font_size) {
-      Style style;
-      style.size.height = px(font_size.value * 1.618034f);
-      return window.request_layout(style, {}, app);
-    };
+    Pixels inner_width = window.rem_size() * (kBoxWidthRems - 2 * kPaddingRems);
+    TextStyle base = window.text_style();
+    TextStyle small = base;
+    small.font_size = rems(0.875f);
     auto centred_row = [&](LayoutId child, std::optional<Length> margin_bottom) {
       Style row;
       row.size.width = relative(1.0f);
@@ -89,11 +93,19 @@ class FallbackPromptContent final : public PromptSurface::Content {
       return window.request_layout(row, std::span(&child, 1), app);
     };
 
-    std::vector<LayoutId> box_children;
-    box_children.push_back(centred_row(text_line(rem), std::nullopt));
-    if (has_detail_) box_children.push_back(centred_row(text_line(rem * 0.875f), rems(0.5f)));
-    for (size_t i = 0; i < button_count_; ++i) {
-      LayoutId label = text_line(rem * 0.875f);
+    // A word too long to wrap is cut at the row's end rather than running
+    // into the padding or widening the box.
+    Style message_block;
+    message_block.overflow = {Overflow::Hidden, Overflow::Hidden};
+    texts_.emplace_back(message_, base, inner_width, message_block, window, app);
+    std::vector<LayoutId> box_children{centred_row(texts_.back().node(), std::nullopt)};
+    if (detail_) {
+      texts_.emplace_back(*detail_, small, inner_width, Style{}, window, app);
+      box_children.push_back(centred_row(texts_.back().node(), rems(0.5f)));
+    }
+    for (const PromptButton& action : actions_) {
+      labels_.emplace_back(action.label, small, inner_width - px(2), Style{}, window, app);
+      LayoutId label = labels_.back().node();
       Style button;
       button.display = Display::Flex;
       button.justify_content = JustifyContent::SpaceAround;
@@ -104,21 +116,39 @@ class FallbackPromptContent final : public PromptSurface::Content {
       box_children.push_back(id);
     }
     Style box;
-    box.size.width = rems(18.0f);
-    box.padding = Edges<DefiniteLength>::all(rems(0.75f));
+    box.size.width = rems(kBoxWidthRems);
+    box.padding = Edges<DefiniteLength>::all(rems(kPaddingRems));
     box.overflow = {Overflow::Hidden, Overflow::Hidden};
-    return window.request_layout(box, box_children, app);
+    box_ = window.request_layout(box, box_children, app);
+    return box_;
   }
 
-  void paint_button(size_t, Bounds<Pixels> bounds, Window& window, App&) override {
+  void paint_content(Window& window, App&) override {
+    within_box(window, [&] {
+      for (const PromptText& text : texts_) text.paint(window);
+    });
+  }
+
+  void paint_button(size_t i, Bounds<Pixels> bounds, Window& window, App&) override {
     PaintQuad border = outline(bounds, Hsla{0, 0, 0.2f, 0.5f});
     border.corner_radii = Corners<Pixels>::all(px(0.125f * window.rem_size().value));
     window.paint_quad(border);
+    within_box(window, [&] { labels_[i].paint(window); });
   }
 
  private:
-  bool has_detail_;
-  size_t button_count_;
+  template <class F>
+  void within_box(Window& window, F&& f) {
+    window.with_content_mask(ContentMask<Pixels>{element_detail::element_bounds(window, box_)}, std::forward<F>(f));
+  }
+
+  std::string message_;
+  std::optional<std::string> detail_;
+  std::vector<PromptButton> actions_;
+  LayoutId box_;
+  std::vector<PromptText> texts_;
+  // One per answer, in order.
+  std::vector<PromptText> labels_;
 };
 
 }  // namespace
@@ -133,7 +163,7 @@ AnyElement FallbackPromptRenderer::render(Window&, Context<FallbackPromptRendere
     }
   };
   return into_any_element(PromptSurface("fallback-prompt", {Hsla{0, 0, 0.5f, 0.6f}, Hsla{0, 0, 1, 1}}, focus_,
-                                        std::make_unique<FallbackPromptContent>(detail_.has_value(), actions_.size()),
+                                        std::make_unique<FallbackPromptContent>(*this),
                                         std::move(answer)));
 }
 

@@ -4,6 +4,7 @@
 
 #include "duve/text_system/font.h"
 #include "duve/window/prompt_surface.h"
+#include "duve/window/prompt_text.h"
 #include "util/result_ext.h"
 
 namespace duve::linux_platform {
@@ -41,13 +42,6 @@ void answer_alert(const WeakEntity<AlertView>& view, AlertResponse response, App
   }
 }
 
-// A text's wrapped lines and the layout node that reserves their height.
-struct TextBlock {
-  std::vector<WrappedLine> lines;
-  Pixels line_height;
-  LayoutId node;
-};
-
 // What the alert's box holds: the message in bold, the detail below it, and
 // the row of buttons, the first one at the right edge; Enter and Escape.
 class AlertContent final : public PromptSurface::Content {
@@ -64,26 +58,19 @@ class AlertContent final : public PromptSurface::Content {
     Pixels inner_width = rem * (kBoxWidthRems - 2 * kPaddingRems);
     TextStyle base = window.text_style();
 
-    auto text_block = [&](const std::string& text, Pixels font_size, FontWeight weight) {
+    auto text_block = [&](const std::string& text, float font_size_rems, FontWeight weight) {
       TextStyle style = base;
+      style.font_size = rems(font_size_rems);
       style.font_weight = weight;
-      TextRun run = text_run_of(style, text.size());
-      TextBlock block;
-      block.lines = window.text_system().shape_text(SharedString(text), font_size, std::span(&run, 1), inner_width,
-                                                    std::nullopt);
-      block.line_height = font_size * 1.4f;
-      Pixels height = px(0);
-      for (const WrappedLine& line : block.lines) height = height + line.size(block.line_height).height;
+      style.line_height = relative(1.4f);
       Style node;
-      node.size = {relative(1.0f), height};
       node.margin.bottom = rems(0.5f);
-      block.node = window.request_layout(node, {}, app);
-      return block;
+      texts_.emplace_back(text, style, inner_width, node, window, app);
     };
+    text_block(message_, 1.0f, FontWeight::bold());
+    if (detail_) text_block(*detail_, 0.875f, FontWeight::normal());
     std::vector<LayoutId> box_children;
-    texts_.push_back(text_block(message_, rem, FontWeight::bold()));
-    if (detail_) texts_.push_back(text_block(*detail_, rem * 0.875f, FontWeight::normal()));
-    for (const TextBlock& block : texts_) box_children.push_back(block.node);
+    for (const PromptText& text : texts_) box_children.push_back(text.node());
 
     Pixels label_size = rem * 0.875f;
     for (const AlertButton& button : layout_.buttons) {
@@ -116,13 +103,7 @@ class AlertContent final : public PromptSurface::Content {
   }
 
   void paint_content(Window& window, App&) override {
-    for (const TextBlock& block : texts_) {
-      Point<Pixels> origin = element_detail::element_bounds(window, block.node).origin;
-      for (const WrappedLine& line : block.lines) {
-        util::log_err(line.paint(origin, block.line_height, TextAlign::Left, std::nullopt, window));
-        origin.y = origin.y + line.size(block.line_height).height;
-      }
-    }
+    for (const PromptText& text : texts_) text.paint(window);
     window.on_key_event<KeyDownEvent>([view = view_, layout = layout_](const KeyDownEvent& event,
                                                                        DispatchPhase phase, Window&, App& app) {
       if (phase != DispatchPhase::Bubble || event.keystroke.modifiers.modified()) return;
@@ -155,7 +136,7 @@ class AlertContent final : public PromptSurface::Content {
   std::string message_;
   std::optional<std::string> detail_;
   AlertLayout layout_;
-  std::vector<TextBlock> texts_;
+  std::vector<PromptText> texts_;
   // One per shown button, in the order of `AlertLayout::buttons`.
   std::vector<ShapedLine> labels_;
 };
