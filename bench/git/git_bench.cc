@@ -148,16 +148,21 @@ void run_spinning(Fn work) {
   worker.join();
 }
 
+// One status read of the fixture, as the application does it.
+void read_status(benchmark::State& state, const fs::path& repo) {
+  bool ok = false;
+  run_spinning([&] {
+    auto opened = qz_git::GitRepo::open(repo);
+    auto list = opened->all_status();
+    ok = list && list->size() == 2000;
+  });
+  if (!ok) state.SkipWithError("unexpected status list");
+}
+
 void BM_QzStatus(benchmark::State& state) {
   const fs::path& repo = fixture().repo();
   for (auto _ : state) {
-    bool ok = false;
-    run_spinning([&] {
-      auto opened = qz_git::GitRepo::open(repo);
-      auto list = opened->all_status();
-      ok = list && list->size() == 2000;
-    });
-    if (!ok) state.SkipWithError("unexpected status list");
+    read_status(state, repo);
   }
 }
 BENCHMARK(BM_QzStatus)->Unit(benchmark::kMillisecond);
@@ -193,13 +198,7 @@ void BM_QzStatusIndexChanged(benchmark::State& state) {
   const fs::path& repo = fixture().repo();
   for (auto _ : state) {
     change_index(state);
-    bool ok = false;
-    run_spinning([&] {
-      auto opened = qz_git::GitRepo::open(repo);
-      auto list = opened->all_status();
-      ok = list && list->size() == 2000;
-    });
-    if (!ok) state.SkipWithError("unexpected status list");
+    read_status(state, repo);
   }
   unstage();
 }
