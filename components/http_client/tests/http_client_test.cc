@@ -68,8 +68,12 @@ TEST_F(HttpClientTest, RedirectCounts) {
     }
     ASSERT_TRUE(r) << error_of(r);
     EXPECT_EQ(r->status, c.status);
-    if (c.status == 302) EXPECT_EQ(r->header("Location"), "/redirect/" + std::to_string(c.chain - 1));
-    if (c.status == 200) EXPECT_EQ(r->body.text(), "done");
+    if (c.status == 302) {
+      EXPECT_EQ(r->header("Location"), "/redirect/" + std::to_string(c.chain - 1));
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(r->body.text(), "done");
+    }
   }
 }
 

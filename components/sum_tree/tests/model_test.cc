@@ -51,7 +51,9 @@ TEST_P(SumTreeModelTest, AgreesWithAVector) {
     for (int64_t v : model) sum += v;
     ASSERT_EQ(tree.summary().count, model.size());
     ASSERT_EQ(tree.summary().sum, sum);
-    if (!model.empty()) ASSERT_EQ(tree.summary().last, model.back());
+    if (!model.empty()) {
+      ASSERT_EQ(tree.summary().last, model.back());
+    }
 
     // Seeks by sum land on the first item whose running sum passes the target.
     int64_t target = static_cast<int64_t>(pick(0, static_cast<uint64_t>(sum) + 1));

@@ -33,7 +33,9 @@ TEST(ShellKind, FromProgram) {
     SCOPED_TRACE(c.program);
     auto kind = ShellKind::from_program(c.program);
     ASSERT_EQ(kind.has_value(), c.kind.has_value());
-    if (kind) EXPECT_EQ(ShellKind::Value(*kind), *c.kind);
+    if (kind) {
+      EXPECT_EQ(ShellKind::Value(*kind), *c.kind);
+    }
   }
 }
 
