@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "duve/elements/div.h"
 #include "window/window_fixture.h"
@@ -77,5 +80,29 @@ struct ElementFixture : WindowFixture {
 };
 
 inline Bounds<Pixels> rect(float x, float y, float w, float h) { return {{px(x), px(y)}, {px(w), px(h)}}; }
+
+// For elements that wrap the interactive container: `build(on_click, on_hover)`
+// makes a root element at least 40 px square at the window's top-left. A
+// press and release inside is one click; outside it is none; the pointer
+// hovers in and out once.
+template <class Build>
+void expect_click_and_hover(Build build) {
+  ElementFixture f;
+  auto clicks = std::make_shared<int>(0);
+  auto hovers = std::make_shared<std::vector<bool>>();
+  f.open_root([&](Window&, Context<ScriptedView>&) {
+    return build([clicks](const ClickEvent&, Window&, App&) { ++*clicks; },
+                 [hovers](bool h, Window&, App&) { hovers->push_back(h); });
+  });
+  f.move(10, 10);
+  f.down(10, 10);
+  f.up(12, 12);
+  EXPECT_EQ(*clicks, 1);
+  f.move(300, 300);
+  f.down(300, 300);
+  f.up(300, 300);
+  EXPECT_EQ(*clicks, 1);
+  EXPECT_EQ(*hovers, (std::vector<bool>{true, false}));
+}
 
 }  // namespace duve::testing

@@ -290,26 +290,11 @@ TEST(ImgTest, ResourcesGoThroughTheElementsCacheElseTheInnermostOne) {
 }
 
 TEST(ImgTest, ClickAndHoverListenersFire) {
-  duve::testing::ElementFixture f;
-  auto clicks = std::make_shared<int>(0);
-  auto hovers = std::make_shared<std::vector<bool>>();
   auto image = solid_image(40, 40);
-  f.open_root([&](Window&, Context<ScriptedView>&) {
-    return into_any_element(img(ImageSource::from_render_image(image))
-                                .id("pic")
-                                .on_click([clicks](const ClickEvent&, Window&, App&) { ++*clicks; })
-                                .on_hover([hovers](bool h, Window&, App&) { hovers->push_back(h); }));
+  duve::testing::expect_click_and_hover([&](auto on_click, auto on_hover) {
+    return into_any_element(
+        img(ImageSource::from_render_image(image)).id("pic").on_click(std::move(on_click)).on_hover(std::move(on_hover)));
   });
-  f.move(10, 10);
-  f.down(10, 10);
-  f.up(12, 12);
-  EXPECT_EQ(*clicks, 1);
-  // A press and release outside is no click.
-  f.move(300, 300);
-  f.down(300, 300);
-  f.up(300, 300);
-  EXPECT_EQ(*clicks, 1);
-  EXPECT_EQ(*hovers, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
